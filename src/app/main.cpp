@@ -1,0 +1,15 @@
+#include "shell/form1.h"
+
+#include <QApplication>
+#include <clocale>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // libmpv parses numbers with the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    return app.exec();
+}

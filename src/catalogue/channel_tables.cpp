@@ -1,0 +1,118 @@
+#include "catalogue/channel_tables.h"
+
+#include "catalogue/catalogue_file.h"
+
+#include <QList>
+#include <algorithm>
+
+namespace vistrelo::catalogue {
+namespace {
+
+QString trimSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+bool boxHolds(const CountryBox& box, const QString& country)
+{
+    for (int i = 0; i < box.count(); ++i) {
+        if (box.itemText(i) == country)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool hasCountry(const QString& nameField)
+{
+    return nameField.contains(u';');
+}
+
+QString countryOf(const QString& nameField)
+{
+    const qsizetype first = nameField.indexOf(u';');
+    if (first < 0)
+        return {};
+    const qsizetype next = nameField.indexOf(u';', first + 1);
+    const qsizetype length = next < 0 ? -1 : next - first - 1;
+    return trimSpaces(QStringView(nameField).mid(first + 1, length));
+}
+
+int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table)
+{
+    const bool firstLoad = box.count() < 2;
+    const bool all = box.selectedText() == kAllCountries;
+    bool include = true;
+    int accepted = 0;
+
+    for (QStringView record : QStringView(catalogueText).split(kRecordSeparator)) {
+        if (record.isEmpty())
+            continue;
+        const QList<QStringView> fields = record.split(kFieldSeparator);
+        const QString name = fields[0].toString();
+        if (hasCountry(name)) {
+            const QString country = countryOf(name);
+            if (firstLoad) {
+                if (!boxHolds(box, country))
+                    box.addItem(country);
+            } else {
+                include = all || box.selectedText() == country;
+            }
+        }
+        if (!include)
+            continue;
+        if (accepted < kTableRows) {
+            auto& row = table[accepted];
+            for (int c = 0; c < 4; ++c)
+                row[c] = c < fields.size() ? fields[c].toString() : QString();
+        }
+        ++accepted;
+    }
+    return std::min(accepted, kTableRows);
+}
+
+QString composeCatalogue(const MasterTable& table)
+{
+    QString text;
+    for (int r = 0; r < kTableRows; ++r) {
+        const auto& row = table[r];
+        if (r > 0) {
+            if (row[Name].isEmpty())
+                break;
+            text += kRecordSeparator;
+        }
+        text += row[0] + kFieldSeparator + row[1] + kFieldSeparator + row[2] + kFieldSeparator + row[3];
+    }
+    return text;
+}
+
+int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, ViewTable& view)
+{
+    for (auto& row : view)
+        row.fill(QString());
+    int k = 0;
+    const int rows = std::clamp(cntMaster, 0, kTableRows);
+    for (int i = 0; i < rows; ++i) {
+        if (showFavorites && master[i][Favourite] != u"1")
+            continue;
+        for (int c = 0; c < 4; ++c)
+            view[k][c] = master[i][c];
+        view[k][MasterRow] = QString::number(i);
+        ++k;
+    }
+    return k;
+}
+
+int scrollMaximum(int cnt)
+{
+    return cnt < kVisibleRows ? 0 : cnt - kVisibleRows;
+}
+
+}  // namespace vistrelo::catalogue

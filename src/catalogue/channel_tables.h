@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace vistrelo::catalogue {
+
+inline constexpr int kTableRows = 2001;
+inline constexpr int kVisibleRows = 7;
+
+// Columns of a catalogue record and of the tables.
+enum Column { Name = 0, Address = 1, Type = 2, Favourite = 3, MasterRow = 4 };
+
+// Rows of the catalogue as loaded (name, address, type, favourite marker).
+using MasterTable = std::array<std::array<QString, 4>, kTableRows>;
+// The listed rows: the four master columns and the master row number.
+using ViewTable = std::array<std::array<QString, 5>, kTableRows>;
+
+inline const QString kAllCountries = QStringLiteral(" All");
+
+// What a load needs of the country box: its items and the selected one.
+class CountryBox {
+public:
+    virtual ~CountryBox() = default;
+    virtual int count() const = 0;
+    virtual QString itemText(int index) const = 0;
+    virtual void addItem(const QString& text) = 0;
+    virtual QString selectedText() const = 0;
+};
+
+// The country a name field carries: the text between its first ";" and the next one,
+// spaces trimmed; empty when the field holds no ";".
+QString countryOf(const QString& nameField);
+bool hasCountry(const QString& nameField);
+
+// Fills `table` from the catalogue text, collecting countries on a first load (when the
+// box holds " All" alone) and filtering by the selected one on later loads. Only the
+// accepted rows are written; at most kTableRows of them. Returns the number written.
+int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table);
+
+// The catalogue text of the table: rows from 0 up to the first empty name (row 0 is
+// always written), fields joined by "`" and rows by "}".
+QString composeCatalogue(const MasterTable& table);
+
+// Rebuilds `view` from the first `cntMaster` rows of `master`, favourites only when
+// asked; returns the number of listed rows.
+int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, ViewTable& view);
+
+// The scroll range for `cnt` listed rows: the last position still shows seven rows.
+int scrollMaximum(int cnt);
+
+}  // namespace vistrelo::catalogue

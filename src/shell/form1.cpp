@@ -1,0 +1,242 @@
+#include "shell/form1.h"
+
+#include "buttons/lumo_buttons_h.h"
+#include "playback/player.h"
+#include "shell/form4.h"
+#include "update/form5.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+using vistrelo::setTwipsGeometry;
+using vistrelo::TwipsRect;
+
+namespace {
+
+QFont namedFont(const QString& family, double pointSize, bool bold)
+{
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, const TwipsRect& rect)
+{
+    auto* label = new QLabel(text, parent);
+    setTwipsGeometry(label, rect);
+    return label;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+}
+
+}  // namespace
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent),
+      master_(std::make_unique<vistrelo::catalogue::MasterTable>()),
+      view_(std::make_unique<vistrelo::catalogue::ViewTable>())
+{
+    setWindowTitle(QStringLiteral("Vistrelo"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(p);
+    createControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    const double tpp = vistrelo::twipsPerPixel(this);
+    resize(vistrelo::twipsToPixels(12000, tpp), vistrelo::twipsToPixels(6705, tpp));
+
+    ShockwaveFlash1 = new Player(this);
+    setTwipsGeometry(ShockwaveFlash1, {0, 0, 7455, 6690});
+    connect(ShockwaveFlash1, &Player::FSCommand, this, &Form1::ShockwaveFlash1_FSCommand);
+
+    Frame1 = new QFrame(this);
+    Frame1->setAutoFillBackground(true);
+    QPalette black = Frame1->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Frame1->setPalette(black);
+    setTwipsGeometry(Frame1, {0, 0, 7455, 15});
+
+    Command1 = new lumoButtons_H(this);
+    Command1->setCaption(QStringLiteral("....."));
+    Command1->setFont(namedFont(QStringLiteral("Arial"), 8.25, true));
+    setTwipsGeometry(Command1, {7390, 2580, 135, 1095});
+    connect(Command1, &lumoButtons_H::Click, this, &Form1::Command1_Click);
+
+    static const char* const modeTips[3] = {"Full Screen", "Always on Top", "Strip Extras"};
+    static const TwipsRect modeRects[3] = {{0, 5745, 435, 405}, {0, 6145, 435, 285}, {0, 6420, 435, 285}};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new lumoButtons_H(this, i);
+        button->setCaption(QString());
+        button->setToolTipText(QString::fromLatin1(modeTips[i]));
+        setTwipsGeometry(button, modeRects[i]);
+        connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H7_Click(i); });
+        lumoButtons_H7[i] = button;
+    }
+
+    for (int i = 0; i < 7; ++i) {
+        const float top = 480 + 600 * i;
+        QLabel* number = makeLabel(this, QStringLiteral("0"), {7560, top, 795, 495});
+        number->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        number->setFont(namedFont(QStringLiteral("Terminal"), 13.5, true));
+        setTextColour(number, QColor(128, 128, 128));
+        Label1[i] = number;
+
+        auto* button = new lumoButtons_H(this, i);
+        button->setCaption(QString());
+        setTwipsGeometry(button, {8370, top, 3135, 615});
+        connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H1_Click(i); });
+        lumoButtons_H1[i] = button;
+    }
+
+    VScroll1 = new TaggedScrollBar(Qt::Vertical, this);
+    VScroll1->setRange(0, 0);
+    VScroll1->setSingleStep(1);
+    VScroll1->setPageStep(vistrelo::catalogue::kVisibleRows);
+    setTwipsGeometry(VScroll1, {11520, 480, 255, 4215});
+    connect(VScroll1, &QScrollBar::valueChanged, this, &Form1::VScroll1_Change);
+
+    Label8 = makeLabel(this, QStringLiteral("Year:"), {9060, 4800, 375, 255});
+
+    Combo1 = new QComboBox(this);
+    Combo1->setToolTip(QStringLiteral("Select country"));
+    setTwipsGeometry(Combo1, {9460, 4740, 1460, 315});
+
+    lumoButtons_H8 = new lumoButtons_H(this);
+    lumoButtons_H8->setCaption(QStringLiteral("<"));
+    lumoButtons_H8->setToolTipText(QStringLiteral("Apply country"));
+    setTwipsGeometry(lumoButtons_H8, {10900, 4740, 430, 300});
+    connect(lumoButtons_H8, &lumoButtons_H::Click, this, &Form1::lumoButtons_H8_Click);
+
+    Line1 = {7620, 5580, 11880, 5580};
+
+    // The single place that holds the program's version.
+    ver = makeLabel(this, QStringLiteral("1.0"), {7680, 5640, 315, 255});
+    Label3 = makeLabel(this, QStringLiteral("Volume:"), {8700, 5640, 855, 375});
+    Label4 = makeLabel(this, QString(), {8700, 5940, 735, 495});
+    Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label4->setFont(namedFont(QStringLiteral("Terminal"), 18, false));
+    setTextColour(Label4, QColor(0, 0xC0, 0));
+
+    static const char* const volumeCaptions[2] = {"-", "+"};
+    static const char* const volumeTips[2] = {"Lower volume", "Raise volume"};
+    static const TwipsRect volumeRects[2] = {{9735, 5700, 780, 915}, {10560, 5700, 1335, 915}};
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new lumoButtons_H(this, i);
+        button->setCaption(QString::fromLatin1(volumeCaptions[i]));
+        button->setToolTipText(QString::fromLatin1(volumeTips[i]));
+        setTwipsGeometry(button, volumeRects[i]);
+        connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H2_Click(i); });
+        lumoButtons_H2[i] = button;
+    }
+
+    // The strip, mode buttons and frame stay above the player where they overlap it.
+    Frame1->raise();
+    Command1->raise();
+    for (auto* button : lumoButtons_H7)
+        button->raise();
+
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(1000);
+    connect(Timer3, &QTimer::timeout, this, &Form1::Timer3_Timer);
+    Timer7 = new QTimer(this);
+    Timer7->setInterval(1000);
+    connect(Timer7, &QTimer::timeout, this, &Form1::Timer7_Timer);
+    Timer8 = new QTimer(this);
+    Timer8->setInterval(3000);
+    connect(Timer8, &QTimer::timeout, this, &Form1::Timer8_Timer);
+}
+
+void Form1::Form_Load()
+{
+    if (!form4_)
+        form4_ = std::make_unique<Form4>(*this);
+    form4_->show();
+    QCoreApplication::processEvents();
+
+    w1 = width() * vistrelo::twipsPerPixel(this);
+    h1 = height() * vistrelo::twipsPerPixel(this);
+    original_Width = w1;
+    original_Height = h1;
+
+    installInputHooks();
+
+    for (auto* button : lumoButtons_H1)
+        button->setCaptionAlign(0);
+
+    Combo1->addItem(vistrelo::catalogue::kAllCountries);
+    Combo1->setCurrentIndex(0);
+
+    ShockwaveFlash1->LoadMovie(0, QCoreApplication::applicationDirPath() + QStringLiteral("/player.conf"));
+
+    for (auto* button : lumoButtons_H1)
+        button->setEnabled(false);
+
+    QCoreApplication::processEvents();
+    form4_->hide();
+    Timer3->start();
+    Timer7->start();
+}
+
+void Form1::Timer7_Timer()
+{
+    Timer7->stop();
+    if (!form5_) {
+        form5_ = std::make_unique<Form5>(*this);
+        form5_->Form_Load();
+    }
+    form5_->show();
+}
+
+void Form1::Form_Unload(int& Cancel)
+{
+    Q_UNUSED(Cancel);
+    Combo1->setCurrentIndex(0);
+    lumoButtons_H8_Click();
+    bool showFavorites = false;
+    loadChannels(showFavorites);
+    saveToFile();
+    removeKeyboardHook();
+    removeWheelHook();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        int cancel = 0;
+        Form_Unload(cancel);
+    }
+    event->accept();
+    // Ends the program at once, whatever other window is still open.
+    if (form5_)
+        form5_->hide();
+    if (form4_)
+        form4_->hide();
+    QCoreApplication::quit();
+}
+
+void Form1::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    const double tpp = vistrelo::twipsPerPixel(this);
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawLine(QPointF(Line1.X1 / tpp, Line1.Y1 / tpp), QPointF(Line1.X2 / tpp, Line1.Y2 / tpp));
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "catalogue/channel_tables.h"
+#include "support/twips.h"
+#include "update/catalogue_host.h"
+
+#include <QScrollBar>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class Form4;
+class Form5;
+class Player;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QTimer;
+class lumoButtons_H;
+
+// The catalogue's scroll bar; its Tag holds the view row of the channel played last.
+class TaggedScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    using QScrollBar::QScrollBar;
+    QString Tag;
+};
+
+// A line drawn on the window; coordinates in twips.
+struct LineControl {
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
+// The main window: player area on the left, channel list, country filter and volume on the right.
+class Form1 : public QWidget, public CatalogueHost {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up: splash, recorded sizes, hooks, country box, player, disabled buttons, Timer7.
+    void Form_Load();
+    // Shutdown: writes the whole catalogue back and removes the hooks.
+    void Form_Unload(int& Cancel);
+
+    // Catalogue
+    void loadChannelsFromFile() override;
+    void loadChannels(bool& showFavorites) override;
+    void saveToFile();
+
+    // Window layout and modes
+    void moveThem(float x, float y);
+    void setSize();
+    void autoHide();
+    void escaped();
+    void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
+
+    // Volume
+    void refreshVol();
+
+    // Recorded sizes, in twips.
+    qint32 w1 = 0;
+    qint32 h1 = 0;
+    qint32 original_Width = 0;
+    qint32 original_Height = 0;
+
+    qint16 cntMaster = 0;
+    qint16 cnt = 0;
+
+    // Controls, by their design names.
+    Player* ShockwaveFlash1 = nullptr;
+    QFrame* Frame1 = nullptr;
+    lumoButtons_H* Command1 = nullptr;
+    std::array<lumoButtons_H*, 3> lumoButtons_H7{};
+    std::array<QLabel*, 7> Label1{};
+    std::array<lumoButtons_H*, 7> lumoButtons_H1{};
+    TaggedScrollBar* VScroll1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    lumoButtons_H* lumoButtons_H8 = nullptr;
+    LineControl Line1;
+    QLabel* ver = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    std::array<lumoButtons_H*, 2> lumoButtons_H2{};
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer7 = nullptr;
+    QTimer* Timer8 = nullptr;
+
+    Form4* splash() const { return form4_.get(); }
+    Form5* updateWindow() const { return form5_.get(); }
+
+    const vistrelo::catalogue::MasterTable& masterTable() const { return *master_; }
+    const vistrelo::catalogue::ViewTable& viewTable() const { return *view_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void createControls();
+    void Timer7_Timer();
+    void VScroll1_Change();
+    void highlightPlaying();
+    void playChannel(const QString& row);
+    void lumoButtons_H1_Click(int Index);
+    void lumoButtons_H8_Click();
+    void lumoButtons_H2_Click(int Index);
+    void lumoButtons_H7_Click(int Index);
+    void Command1_Click();
+    void Timer3_Timer();
+    void Timer8_Timer();
+    void ShockwaveFlash1_FSCommand(const QString& command, const QString& args);
+
+    void installInputHooks();
+    void removeKeyboardHook();
+    void removeWheelHook();
+
+    std::unique_ptr<vistrelo::catalogue::MasterTable> master_;
+    std::unique_ptr<vistrelo::catalogue::ViewTable> view_;
+    std::unique_ptr<Form4> form4_;
+    std::unique_ptr<Form5> form5_;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,146 @@
+// The main window's channel list: loading and saving the catalogue, the seven-button
+// view over it, selection and the country filter.
+#include "shell/form1.h"
+
+#include "buttons/lumo_buttons_h.h"
+#include "catalogue/catalogue_file.h"
+#include "playback/player.h"
+#include "support/messages.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace cat = vistrelo::catalogue;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Vistrelo");
+const QString kVendorSite = QStringLiteral("https://www.vistrelo.example/");
+const QColor kPlayingColour(128, 255, 128);
+const QColor kListedColour(128, 128, 128);
+
+class ComboCountryBox final : public cat::CountryBox {
+public:
+    explicit ComboCountryBox(QComboBox& box) : box_(box) {}
+    int count() const override { return box_.count(); }
+    QString itemText(int index) const override { return box_.itemText(index); }
+    void addItem(const QString& text) override { box_.addItem(text); }
+    QString selectedText() const override { return box_.currentIndex() < 0 ? QString() : box_.currentText(); }
+
+private:
+    QComboBox& box_;
+};
+
+QString catalogueFile()
+{
+    return QString::fromLatin1(cat::kCatalogueFileName);
+}
+
+}  // namespace
+
+void Form1::loadChannelsFromFile()
+{
+    for (auto* button : lumoButtons_H1)
+        button->setEnabled(true);
+
+    ComboCountryBox box(*Combo1);
+    if (const std::optional<QString> text = cat::readCatalogueFile(catalogueFile())) {
+        cntMaster = static_cast<qint16>(cat::fillMasterTable(*text, box, *master_));
+    } else {
+        vistrelo::showMessage(
+            QStringLiteral("Vistrelo is running in debug mode, if you believe this shouldn't be the case "
+                           "please reinstall the program from ") + kVendorSite,
+            vistrelo::MessageIcon::None, kTitle);
+        auto& table = *master_;
+        table[0] = {QStringLiteral("Test Channel 1"), QStringLiteral("rtsp://media.vistrelo.example/test.rm"),
+                    QStringLiteral("r"), QString()};
+        table[1] = {QStringLiteral("Test Channel 2"), QStringLiteral("http://media.vistrelo.example/test.wmv"),
+                    QString(), QString()};
+        cntMaster = 2;
+    }
+
+    for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
+        lumoButtons_H1[i]->setEnabled(false);
+}
+
+void Form1::saveToFile()
+{
+    QString error;
+    switch (cat::replaceCatalogueFile(catalogueFile(), cat::composeCatalogue(*master_), &error)) {
+    case cat::SaveResult::Saved:
+        break;
+    case cat::SaveResult::Missing:
+        vistrelo::showMessage(QStringLiteral("Unable to update your favorites. User file not found."),
+                              vistrelo::MessageIcon::None, kTitle);
+        break;
+    case cat::SaveResult::Failed:
+        vistrelo::showMessage(QStringLiteral("Unable to update your favorites. ") + error,
+                              vistrelo::MessageIcon::Warning, kTitle);
+        break;
+    }
+}
+
+void Form1::loadChannels(bool& showFavorites)
+{
+    Combo1->setEnabled(!showFavorites);
+    lumoButtons_H8->setEnabled(!showFavorites);
+    VScroll1->setValue(0);
+
+    cnt = static_cast<qint16>(cat::rebuildView(*master_, cntMaster, showFavorites, *view_));
+    VScroll1->setMaximum(cat::scrollMaximum(cnt));
+
+    for (int i = 0; i < cat::kVisibleRows; ++i) {
+        lumoButtons_H1[i]->setCaption((*view_)[i][cat::Name]);
+        lumoButtons_H1[i]->setTag(QString::number(i));
+        Label1[i]->setText(QString::number(i + 1));
+    }
+}
+
+void Form1::VScroll1_Change()
+{
+    const int v = VScroll1->value();
+    for (int k = 0; k < cat::kVisibleRows; ++k) {
+        const int r = v + k;
+        lumoButtons_H1[k]->setCaption(r < cat::kTableRows ? (*view_)[r][cat::Name] : QString());
+        lumoButtons_H1[k]->setTag(QString::number(r));
+        Label1[k]->setText(QString::number(r + 1));
+    }
+    highlightPlaying();
+}
+
+void Form1::highlightPlaying()
+{
+    for (int i = 0; i < cat::kVisibleRows; ++i) {
+        QPalette p = Label1[i]->palette();
+        p.setColor(QPalette::WindowText,
+                   lumoButtons_H1[i]->Tag() == VScroll1->Tag ? kPlayingColour : kListedColour);
+        Label1[i]->setPalette(p);
+    }
+}
+
+void Form1::playChannel(const QString& row)
+{
+    bool ok = false;
+    const int r = row.toInt(&ok);
+    if (!ok || r < 0 || r >= cat::kTableRows)
+        return;
+    const auto& viewRow = (*view_)[r];
+    if (viewRow[cat::Type] == u"r")
+        return;
+    ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::Address]);
+}
+
+void Form1::lumoButtons_H1_Click(int Index)
+{
+    const QString row = lumoButtons_H1[Index]->Tag();
+    playChannel(row);
+    VScroll1->Tag = row;
+    highlightPlaying();
+}
+
+void Form1::lumoButtons_H8_Click()
+{
+    loadChannelsFromFile();
+    bool showFavorites = false;
+    loadChannels(showFavorites);
+}

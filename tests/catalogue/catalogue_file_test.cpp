@@ -1,0 +1,75 @@
+#include "catalogue/catalogue_file.h"
+#include "support/message_recorder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace cat = vistrelo::catalogue;
+
+namespace {
+
+struct ItemCase {
+    const char* name;
+    QByteArray bytes;
+    QString item;
+};
+
+const ItemCase kItemCases[] = {
+    {"zero_length_file", "", ""},
+    {"only_line_end", "\r\n", ""},
+    {"comma_in_address_keeps_the_rest", "A`http://cdn/a,b,c.m3u8``}B`http://b``1\r\n",
+     "A`http://cdn/a,b,c.m3u8``}B`http://b``1"},
+    {"leading_spaces_skipped", "   \tA`u``\r\n", "A`u``"},
+    {"only_first_line", "A`u``\r\nB`v``\r\n", "A`u``"},
+    {"bare_line_feed_ends_line", "A`u``\nB", "A`u``"},
+    {"quoted_item_runs_to_next_quote", "\"A,x`u``\r\nmore\" trailing", "A,x`u``\r\nmore"},
+    {"unterminated_quote_runs_to_end", "\"A`u``", "A`u``"},
+    {"utf8_text", "Caf\xc3\xa9`u``\r\n", QString::fromUtf8("Café`u``")},
+    {"single_byte_text_kept", "Caf\xe9`u``\r\n", QString::fromUtf8("Café`u``")},
+};
+
+class CatalogueItem : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(CatalogueItem, ReadsTheWholeFirstItem)
+{
+    EXPECT_EQ(cat::readCatalogueItem(GetParam().bytes), GetParam().item);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogueItem, ::testing::ValuesIn(kItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(CatalogueFile, ReplacesAnExistingFileWithOneCrLfLine)
+{
+    vistrelo::test::ScopedWorkingFolder folder;
+    const QString path = folder.file("uninit.dll");
+    writeBytes(path, "old contents that are longer than the new ones\r\n");
+
+    ASSERT_EQ(cat::replaceCatalogueFile(path, QString::fromUtf8("Ch;Fr`http://a,b``1}Ré`u``")),
+              cat::SaveResult::Saved);
+    EXPECT_EQ(fileBytes(path), QByteArray("Ch;Fr`http://a,b``1}R\xc3\xa9`u``\r\n"));
+    EXPECT_EQ(cat::readCatalogueFile(path), QString::fromUtf8("Ch;Fr`http://a,b``1}Ré`u``"));
+}
+
+TEST(CatalogueFile, MissingFileIsNeitherReadNorCreated)
+{
+    vistrelo::test::ScopedWorkingFolder folder;
+    const QString path = folder.file("uninit.dll");
+    EXPECT_FALSE(cat::readCatalogueFile(path).has_value());
+    EXPECT_EQ(cat::replaceCatalogueFile(path, QStringLiteral("A`u``")), cat::SaveResult::Missing);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace cat = vistrelo::catalogue;
+
+namespace {
+
+class FakeCountryBox final : public cat::CountryBox {
+public:
+    QStringList items{cat::kAllCountries};
+    int selected = 0;
+
+    int count() const override { return int(items.size()); }
+    QString itemText(int index) const override { return items.at(index); }
+    void addItem(const QString& text) override { items.append(text); }
+    QString selectedText() const override { return selected < 0 ? QString() : items.at(selected); }
+};
+
+struct Loaded {
+    int rows;
+    std::unique_ptr<cat::MasterTable> table;
+};
+
+Loaded load(const QString& text, FakeCountryBox& box)
+{
+    auto table = std::make_unique<cat::MasterTable>();
+    const int rows = cat::fillMasterTable(text, box, *table);
+    return {rows, std::move(table)};
+}
+
+QStringList names(const Loaded& loaded)
+{
+    QStringList out;
+    for (int i = 0; i < loaded.rows; ++i)
+        out << (*loaded.table)[i][cat::Name];
+    return out;
+}
+
+const QString kTwoCountries = QStringLiteral("One; France`http://one``1}Two;Italy;x`http://two`r`");
+
+TEST(MasterTable, FirstLoadCollectsCountriesInOrderAndLoadsEveryRecord)
+{
+    FakeCountryBox box;
+    const Loaded loaded = load(kTwoCountries, box);
+    EXPECT_EQ(box.items, (QStringList{cat::kAllCountries, "France", "Italy"}));
+    ASSERT_EQ(loaded.rows, 2);
+    const auto& t = *loaded.table;
+    EXPECT_EQ(t[0], (std::array<QString, 4>{"One; France", "http://one", "", "1"}));
+    EXPECT_EQ(t[1], (std::array<QString, 4>{"Two;Italy;x", "http://two", "r", ""}));
+}
+
+TEST(MasterTable, LaterLoadKeepsOnlyTheSelectedCountryAndLeavesTheBoxAlone)
+{
+    FakeCountryBox box;
+    load(kTwoCountries, box);
+    box.selected = 2;  // Italy
+    const Loaded loaded = load(kTwoCountries, box);
+    EXPECT_EQ(names(loaded), QStringList{"Two;Italy;x"});
+    EXPECT_EQ(box.items.size(), 3);
+}
+
+struct FilterCase {
+    const char* name;
+    QString selected;
+    QString catalogue;
+    QStringList expected;
+};
+
+const FilterCase kFilterCases[] = {
+    {"record_without_country_follows_an_accepted_one", "France",
+     "A;France`u``}B`u``}C;Italy`u``}D`u``", {"A;France", "B"}},
+    {"trimmed_country_matches", "France", "A; France `u``}B;france`u``", {"A; France "}},
+    {"all_selected_takes_everything", " All", "A;France`u``}B;Italy`u``}C`u``", {"A;France", "B;Italy", "C"}},
+    {"leading_records_without_country_are_kept", "Italy", "A`u``}B;France`u``}C`u``", {"A"}},
+};
+
+class CountryFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(CountryFilter, SelectsRecords)
+{
+    FakeCountryBox box;
+    box.items = {cat::kAllCountries, "France", "Italy"};
+    box.selected = int(box.items.indexOf(GetParam().selected));
+    EXPECT_EQ(names(load(GetParam().catalogue, box)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CountryFilter, ::testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MasterTable, OddRecordsLoadWithoutLoss)
+{
+    FakeCountryBox box;
+    // Empty records are skipped; short records get empty fields; extra fields are ignored.
+    const Loaded loaded = load(QStringLiteral("}A}}B`u`t`1`extra`more}"), box);
+    ASSERT_EQ(loaded.rows, 2);
+    EXPECT_EQ((*loaded.table)[0], (std::array<QString, 4>{"A", "", "", ""}));
+    EXPECT_EQ((*loaded.table)[1], (std::array<QString, 4>{"B", "u", "t", "1"}));
+    EXPECT_EQ(load(QString(), box).rows, 0);
+}
+
+TEST(MasterTable, RowsPastTheTableAreIgnored)
+{
+    QStringList records;
+    for (int i = 0; i < 2500; ++i)
+        records << QStringLiteral("C%1`http://h/%1``").arg(i);
+    FakeCountryBox box;
+    const Loaded loaded = load(records.join(u'}'), box);
+    EXPECT_EQ(loaded.rows, cat::kTableRows);
+    EXPECT_EQ((*loaded.table)[2000][cat::Name], "C2000");
+}
+
+TEST(MasterTable, SaveStopsBeforeTheFirstNamelessRow)
+{
+    cat::MasterTable table;
+    table[0] = {"A", "u0", "", ""};
+    table[1] = {"B", "u1", "r", "1"};
+    table[2] = {"C", "", "", ""};
+    table[3] = {"", "u3", "", ""};
+    table[4] = {"E", "u4", "", ""};
+    EXPECT_EQ(cat::composeCatalogue(table), "A`u0``}B`u1`r`1}C```");
+
+    cat::MasterTable empty;
+    EXPECT_EQ(cat::composeCatalogue(empty), "```");
+}
+
+TEST(MasterTable, SavedCatalogueLoadsBackIntoTheSameRows)
+{
+    FakeCountryBox box;
+    const QString original = QStringLiteral("A; France `http://a,1`r`1}B`http://b``}C;Italy`rtsp://c``1");
+    const Loaded first = load(original, box);
+    const QString saved = cat::readCatalogueItem(cat::encodeCatalogueLine(cat::composeCatalogue(*first.table)));
+    const Loaded again = load(saved, box);
+    ASSERT_EQ(again.rows, first.rows);
+    for (int i = 0; i < first.rows; ++i)
+        EXPECT_EQ((*again.table)[i], (*first.table)[i]) << "row " << i;
+}
+
+TEST(ViewTable, ListsRowsWithTheirMasterNumbers)
+{
+    cat::MasterTable master;
+    for (int i = 0; i < 5; ++i)
+        master[i] = {QString::number(i), "u", "", i % 2 ? "1" : ""};
+    auto view = std::make_unique<cat::ViewTable>();
+    (*view)[9][0] = "stale";
+
+    EXPECT_EQ(cat::rebuildView(master, 5, false, *view), 5);
+    EXPECT_EQ((*view)[4][cat::MasterRow], "4");
+    EXPECT_TRUE((*view)[9][0].isEmpty());
+
+    EXPECT_EQ(cat::rebuildView(master, 5, true, *view), 2);
+    EXPECT_EQ((*view)[1][cat::Name], "3");
+    EXPECT_EQ((*view)[1][cat::MasterRow], "3");
+    EXPECT_TRUE((*view)[2][cat::Name].isEmpty());
+}
+
+TEST(ViewTable, ScrollMaximumKeepsSevenRowsInView)
+{
+    EXPECT_EQ(cat::scrollMaximum(0), 0);
+    EXPECT_EQ(cat::scrollMaximum(5), 0);
+    EXPECT_EQ(cat::scrollMaximum(7), 0);
+    EXPECT_EQ(cat::scrollMaximum(30), 23);
+}
+
+}  // namespace
