@@ -1,4 +1,5 @@
 #include "shell/form1.h"
+#include "shell/termination.h"
 
 #include <QApplication>
 #include <clocale>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     // libmpv parses numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
     Form1 form;
+    vistrelo::closeOnTerminationSignals(form);
     form.Form_Load();
     form.show();
     return app.exec();
