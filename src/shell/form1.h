@@ -3,6 +3,7 @@
 #include "catalogue/channel_tables.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
+#include "volume/master_volume.h"
 
 #include <QScrollBar>
 #include <QWidget>
@@ -58,6 +59,8 @@ public:
 
     // Volume
     void refreshVol();
+    // Puts `mixer` behind the volume panel instead of the system's ALSA mixer.
+    void setVolumeMixer(std::shared_ptr<vistrelo::volume::Mixer> mixer);
 
     // Recorded sizes, in twips.
     qint32 w1 = 0;
@@ -122,4 +125,8 @@ private:
     std::unique_ptr<Form4> form4_;
     std::unique_ptr<Form5> form5_;
     bool unloaded_ = false;
+
+    // Volume: the mixer work runs off the window's thread; made on first use.
+    vistrelo::volume::MasterVolume& masterVolume();
+    std::unique_ptr<vistrelo::volume::MasterVolume> masterVolume_;
 };
