@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -19,14 +20,16 @@ void report(const char* what, int runs, const std::function<void()>& step)
 {
     std::vector<double> ms;
     ms.reserve(runs);
+    const std::clock_t cpuStart = std::clock();
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         step();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / runs;
     std::sort(ms.begin(), ms.end());
-    std::printf("%-34s runs %4d  median %7.3f ms  p95 %7.3f ms  max %7.3f ms\n", what, runs, ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], ms.back());
+    std::printf("%-30s runs %4d  median %7.3f ms  p95 %7.3f ms  max %7.3f ms  cpu %6.3f ms\n", what, runs,
+                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), cpuMs);
 }
 
 }  // namespace
