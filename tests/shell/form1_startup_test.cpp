@@ -37,7 +37,7 @@ TEST_F(Startup, UpdateWindowOpensOnceAboutASecondLater)
     form->Form_Load();
     form->show();
     EXPECT_EQ(form->updateWindow(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(form->updateWindow() != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->updateWindow() != nullptr; }, 5000));
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_TRUE(form->updateWindow()->isVisible());
     EXPECT_FALSE(form->Timer7->isActive());
