@@ -50,6 +50,7 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     Timer2->setInterval(2000);
     connect(Timer1, &QTimer::timeout, this, &Form5::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &Form5::Timer2_Timer);
+    connect(AnimationTimer, &QTimer::timeout, this, &Form5::AnimationTimer_Timer);
     connect(Inet1.get(), &upd::ListDownload::finished, this, &Form5::listArrived);
 }
 
@@ -57,6 +58,7 @@ Form5::~Form5() = default;
 
 void Form5::Form_Load()
 {
+    LoadAniGif(QStringLiteral("progress_bar.gif"), AnimatedGIF);
     Timer1->start();
 }
 

@@ -40,6 +40,7 @@ protected:
 
     UpdateWindow()
     {
+        QFile::copy(QStringLiteral(VISTRELO_ASSETS_DIR "/progress_bar.gif"), folder.file(QStringLiteral("progress_bar.gif")));
         settings.setListService(QString::fromLatin1(server.root() + "/svc/"),
                                 QString::fromLatin1(server.root() + "/alt"), QStringLiteral("k"));
         form = std::make_unique<Form5>(*main);
@@ -91,6 +92,8 @@ TEST_F(UpdateWindow, DesignFollowsTheWindowTable)
     EXPECT_FALSE(form->Timer2->isActive());
     form->Form_Load();
     EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(form->AnimationTimer->isActive());
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 TEST_F(UpdateWindow, PrimaryAnswerIsStoredUnchangedAndListed)
@@ -108,7 +111,7 @@ TEST_F(UpdateWindow, PrimaryAnswerIsStoredUnchangedAndListed)
     EXPECT_TRUE(form->Timer2->isActive());
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_TRUE(server.requestsFor(kSecondaryPath).isEmpty());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"uninit.dll"}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"progress_bar.gif", "uninit.dll"}));
 }
 
 struct FallbackCase {
@@ -177,7 +180,7 @@ TEST_P(UpdateFailure, SavedListStaysByteForByteAndIsListed)
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kFailed);
     EXPECT_EQ(savedFile(), saved);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"uninit.dll"}));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"progress_bar.gif", "uninit.dll"}));
     EXPECT_EQ(main->cntMaster, 2);
     EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "Saved;Italy");
     EXPECT_TRUE(form->Timer2->isActive());
@@ -247,7 +250,7 @@ TEST_F(UpdateWindow, HidesTwoSecondsAfterTheNoticeAndStaysHidden)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
-TEST_F(UpdateWindow, StaysResponsiveWhileTheServerIsSilent)
+TEST_F(UpdateWindow, StaysResponsiveAndAnimatesWhileTheServerIsSilent)
 {
     server.on(kPrimaryPath, HttpReply::silent());
     server.on(kSecondaryPath, HttpReply::answer(200, "A`u``"));
@@ -256,13 +259,17 @@ TEST_F(UpdateWindow, StaysResponsiveWhileTheServerIsSilent)
     QTimer other;
     QObject::connect(&other, &QTimer::timeout, [&ticks] { ++ticks; });
     other.start(20);
+    int frames = 0;
+    QObject::connect(form->AnimationTimer, &QTimer::timeout, [&frames] { ++frames; });
 
     form->Timer1->setInterval(10);
     form->Form_Load();
     form->show();
+    ASSERT_GT(form->AnimatedGIF.Count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
-    const int before = ticks;
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= before + 5, 3000);
+    const int ticksBefore = ticks;
+    const int framesBefore = frames;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksBefore + 5 && frames >= framesBefore + 3, 3000);
     EXPECT_EQ(form->Label1->text(), kInitialNotice);
     EXPECT_TRUE(form->listDownload().isRunning());
     EXPECT_EQ(server.requests().size(), 1);
