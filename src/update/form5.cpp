@@ -1,37 +1,83 @@
 #include "update/form5.h"
 
+#include "catalogue/catalogue_file.h"
+#include "support/twips.h"
 #include "update/catalogue_host.h"
+#include "update/list_download.h"
+#include "update/list_service.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
-Form5::Form5(CatalogueHost& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host)
+using vistrelo::setTwipsGeometry;
+namespace upd = vistrelo::update;
+
+namespace {
+
+const QString kUpdated = QStringLiteral("List was updated successfully.");
+const QString kUpdateFailed = QStringLiteral("List update failed. The saved list is used.");
+
+}  // namespace
+
+Form5::Form5(CatalogueHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      AnimatedGIF(new ImageBox(this)),
+      host_(host),
+      Inet1(std::make_unique<upd::ListDownload>())
 {
     setWindowTitle(QStringLiteral("Updating Vistrelo"));
-    resize(494, 48);
+    const double tpp = vistrelo::twipsPerPixel(this);
+    setFixedSize(vistrelo::twipsToPixels(7410, tpp), vistrelo::twipsToPixels(720, tpp));
+    if (const QScreen* s = screen())
+        move(s->geometry().center() - rect().center());
+
     Label1 = new QLabel(QStringLiteral("Perfoming database update, please be patient."), this);
-    Label1->setGeometry(8, 4, 480, 16);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    Label1->setFont(font);
+    setTwipsGeometry(Label1, {120, 75, 7170, 255});
+
+    AnimatedGIF[0]->setLeft(225);
+    AnimatedGIF[0]->setTop(390);
+
+    AnimationTimer = new QTimer(this);
+    AnimationTimer->setInterval(1000);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     Timer2 = new QTimer(this);
     Timer2->setInterval(2000);
-    AnimationTimer = new QTimer(this);
-    AnimationTimer->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Form5::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &Form5::Timer2_Timer);
+    connect(AnimationTimer, &QTimer::timeout, this, &Form5::AnimationTimer_Timer);
+    connect(Inet1.get(), &upd::ListDownload::finished, this, &Form5::listArrived);
 }
 
 Form5::~Form5() = default;
 
 void Form5::Form_Load()
 {
+    LoadAniGif(QStringLiteral("progress_bar.gif"), AnimatedGIF);
     Timer1->start();
 }
 
 void Form5::Timer1_Timer()
 {
     Timer1->stop();
-    Label1->setText(QStringLiteral("List was updated successfully."));
+    // The handler goes on in listArrived once the answer or the failure is in; the window
+    // keeps painting and its animation keeps running meanwhile.
+    Inet1->start(upd::listAddresses(upd::readListServiceSettings()));
+}
+
+void Form5::listArrived(const QByteArray& answer)
+{
+    // Nothing from either endpoint must not cost the user the list saved last time.
+    const bool updated = !answer.isEmpty()
+        && upd::writeListAnswer(QString::fromLatin1(vistrelo::catalogue::kCatalogueFileName), answer);
+    Label1->setText(updated ? kUpdated : kUpdateFailed);
+    QCoreApplication::processEvents();
+
     host_.loadChannelsFromFile();
     bool showFavorites = false;
     host_.loadChannels(showFavorites);

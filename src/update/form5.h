@@ -1,10 +1,17 @@
 #pragma once
 
+#include "update/image_box.h"
+
 #include <QWidget>
+#include <memory>
 
 class CatalogueHost;
 class QLabel;
 class QTimer;
+
+namespace vistrelo::update {
+class ListDownload;
+}
 
 // The "Updating Vistrelo" window: fetches the catalogue and has the main window list it.
 class Form5 : public QWidget {
@@ -16,14 +23,34 @@ public:
 
     void Form_Load();
 
-    QLabel* Label1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* AnimationTimer = nullptr;
+    // Cuts the animated GIF `xFile` (working folder) into one element of `xImgArray` per
+    // frame, with the frame's delay in its Tag, and starts AnimationTimer on frame 0.
+    void LoadAniGif(const QString& xFile, ImageBoxArray& xImgArray);
 
-private:
+    // Event handlers, public so that tests can drive them tick by tick.
     void Timer1_Timer();
     void Timer2_Timer();
+    void AnimationTimer_Timer();
+
+    // The fetch behind Timer1; tests shorten its limits.
+    vistrelo::update::ListDownload& listDownload() { return *Inet1; }
+
+    QLabel* Label1 = nullptr;
+    ImageBoxArray AnimatedGIF;
+    QTimer* AnimationTimer = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+
+    // The element shown last and the highest element index, set by LoadAniGif.
+    qint32 curFrame = 0;
+    qint32 lastFrame = 0;
+
+private:
+    void listArrived(const QByteArray& answer);
+    bool loadFrame(const QByteArray& header, const QByteArray& body, int k, ImageBoxArray& xImgArray);
+    bool loadStill(const QByteArray& bytes, ImageBoxArray& xImgArray);
+    void setAnimationInterval(int ms);
 
     CatalogueHost& host_;
+    std::unique_ptr<vistrelo::update::ListDownload> Inet1;
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace vistrelo::update {
+
+// Where the catalogue comes from: QSettings("Vistrelo", "Vistrelo"), group "ListService".
+struct ListServiceSettings {
+    QString primary;    // root address of the primary host, ending in "/"
+    QString secondary;  // address of the secondary host, without a final "/"
+    QString key;        // the user's account key; may be empty
+};
+
+// Built-in endpoints used when the settings name none; they fail offline.
+inline constexpr char kDefaultPrimary[] = "https://list.vistrelo.invalid/";
+inline constexpr char kDefaultSecondary[] = "https://list2.vistrelo.invalid";
+
+// Reads the settings; a missing or empty address falls back to its default.
+ListServiceSettings readListServiceSettings();
+
+// The request addresses in the order they are tried: primary + "list.php?key=" + key, then
+// secondary + "/Vistrelo/list.php?key=" + key. The key is percent-encoded, so no character
+// of it can end the query or add parameters.
+QList<QUrl> listAddresses(const ListServiceSettings& settings);
+
+// Only web addresses are fetched: an address of another scheme (file:, data:, ...) in the
+// settings never reads anything.
+bool isFetchableAddress(const QUrl& url);
+
+// A redirect is followed only to a web address, and never from https down to http.
+bool isRedirectAllowed(const QUrl& from, const QUrl& to);
+
+}  // namespace vistrelo::update

@@ -1,0 +1,283 @@
+#include "support/http_test_server.h"
+#include "support/scoped_settings.h"
+#include "update/list_download.h"
+#include "update/list_service.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace upd = vistrelo::update;
+using vistrelo::test::HttpReply;
+using vistrelo::test::HttpTestServer;
+using vistrelo::test::ScopedSettings;
+using Outcome = upd::FetchOutcome;
+using namespace std::chrono_literals;
+
+namespace vistrelo::update {
+void PrintTo(FetchOutcome outcome, std::ostream* os)
+{
+    static const char* const names[] = {"Answer", "EmptyAnswer", "HttpError", "TimedOut",
+                                        "TooLarge", "RefusedRedirect", "NotWebAddress", "NetworkError"};
+    *os << names[int(outcome)];
+}
+}  // namespace vistrelo::update
+
+namespace {
+
+// ---- Addresses and settings -------------------------------------------------------------
+
+TEST(ListServiceSettings, NoneSetGivesTheBuiltInEndpointsAndAnEmptyKey)
+{
+    ScopedSettings settings;
+    const upd::ListServiceSettings s = upd::readListServiceSettings();
+    EXPECT_EQ(s.primary, "https://list.vistrelo.invalid/");
+    EXPECT_EQ(s.secondary, "https://list2.vistrelo.invalid");
+    EXPECT_EQ(s.key, "");
+    const QList<QUrl> urls = upd::listAddresses(s);
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls[0].toEncoded(), "https://list.vistrelo.invalid/list.php?key=");
+    EXPECT_EQ(urls[1].toEncoded(), "https://list2.vistrelo.invalid/Vistrelo/list.php?key=");
+}
+
+TEST(ListServiceSettings, ReadsTheListServiceGroupAndFallsBackOnEmptyAddresses)
+{
+    ScopedSettings settings;
+    settings.setListService("http://lists.example/v/", "", "abc");
+    const upd::ListServiceSettings s = upd::readListServiceSettings();
+    EXPECT_EQ(s.primary, "http://lists.example/v/");
+    EXPECT_EQ(s.secondary, "https://list2.vistrelo.invalid");
+    EXPECT_EQ(s.key, "abc");
+    EXPECT_EQ(upd::listAddresses(s)[0].toEncoded(), "http://lists.example/v/list.php?key=abc");
+}
+
+struct KeyCase {
+    const char* name;
+    QString key;
+    QByteArray query;
+};
+
+const KeyCase kKeyCases[] = {
+    {"empty", "", "key="},
+    {"plain", "A1b2-._~", "key=A1b2-._~"},
+    {"delimiters_and_space", "a+b&c=d/e?f#g h", "key=a%2Bb%26c%3Dd%2Fe%3Ff%23g%20h"},
+    {"percent_and_non_ascii", QString::fromUtf8("50%é"), "key=50%25%C3%A9"},
+};
+
+class RequestKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(RequestKey, IsPercentEncodedIntoBothAddresses)
+{
+    const upd::ListServiceSettings s{"http://one.example/", "http://two.example", GetParam().key};
+    const QList<QUrl> urls = upd::listAddresses(s);
+    EXPECT_EQ(urls[0].toEncoded(), "http://one.example/list.php?" + GetParam().query);
+    EXPECT_EQ(urls[1].toEncoded(), "http://two.example/Vistrelo/list.php?" + GetParam().query);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestKey, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RedirectCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool allowed;
+};
+
+const RedirectCase kRedirectCases[] = {
+    {"http_to_http", "http://a/list.php", "http://b/list.php", true},
+    {"http_up_to_https", "http://a/list.php", "https://a/list.php", true},
+    {"https_to_https", "https://a/list.php", "https://b/x", true},
+    {"https_down_to_http", "https://a/list.php", "http://a/list.php", false},
+    {"to_file", "http://a/list.php", "file:///etc/passwd", false},
+    {"to_ftp", "http://a/list.php", "ftp://a/list", false},
+    {"to_data", "http://a/list.php", "data:text/plain,x", false},
+};
+
+class Redirect : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(Redirect, IsFollowedOnlyToAnEqualOrSaferWebAddress)
+{
+    const RedirectCase& c = GetParam();
+    EXPECT_EQ(upd::isRedirectAllowed(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to))), c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Redirect, ::testing::ValuesIn(kRedirectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListAddress, OnlyWebAddressesAreFetched)
+{
+    EXPECT_TRUE(upd::isFetchableAddress(QUrl("http://h/list.php?key=")));
+    EXPECT_TRUE(upd::isFetchableAddress(QUrl("https://h/list.php?key=")));
+    EXPECT_FALSE(upd::isFetchableAddress(QUrl("file:///etc/list.php?key=")));
+    EXPECT_FALSE(upd::isFetchableAddress(QUrl("qrc:/pictures/list.php?key=")));
+    EXPECT_FALSE(upd::isFetchableAddress(QUrl("http:///list.php?key=")));
+    EXPECT_FALSE(upd::isFetchableAddress(QUrl("list.php?key=")));
+}
+
+// ---- Fetching against a real server --------------------------------------------------------
+
+constexpr qint64 kSmallCap = 64 * 1024;
+
+struct FetchCase {
+    const char* name;
+    HttpReply primary;
+    QList<Outcome> outcomes;   // the secondary always answers "SECONDARY"
+    upd::FetchLimits limits{1000ms, 3000ms, kSmallCap};
+};
+
+QByteArray truncatedAnswer()
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b";
+}
+
+const FetchCase kFallbackCases[] = {
+    {"empty_body", HttpReply::answer(200, ""), {Outcome::EmptyAnswer, Outcome::Answer}},
+    {"no_content", HttpReply::answer(204, ""), {Outcome::EmptyAnswer, Outcome::Answer}},
+    {"server_error", HttpReply::answer(500, "A`b``"), {Outcome::HttpError, Outcome::Answer}},
+    {"not_found", HttpReply::answer(404, "A`b``"), {Outcome::HttpError, Outcome::Answer}},
+    {"redirect_without_location", HttpReply::answer(302, "A`b``"), {Outcome::HttpError, Outcome::Answer}},
+    {"reset_before_answer", HttpReply::reset(), {Outcome::NetworkError, Outcome::Answer}},
+    {"reset_inside_body", HttpReply::reset(truncatedAnswer()), {Outcome::NetworkError, Outcome::Answer}},
+    {"silent_past_deadline", HttpReply::silent(), {Outcome::TimedOut, Outcome::Answer}, {1000ms, 300ms, kSmallCap}},
+    {"drip_past_deadline", HttpReply::drip(QByteArray(2000, 'd'), 1, 10ms), {Outcome::TimedOut, Outcome::Answer},
+     {1000ms, 400ms, kSmallCap}},
+    {"announced_too_large", HttpReply::stream(kSmallCap + 1, true), {Outcome::TooLarge, Outcome::Answer}},
+    {"unannounced_too_large", HttpReply::stream(kSmallCap + 1, false), {Outcome::TooLarge, Outcome::Answer}},
+    // Qt itself never leaves http(s) or loops for ever: the redirect status is what stays.
+    {"redirect_to_file", HttpReply::redirect(302, "file:///etc/passwd"), {Outcome::HttpError, Outcome::Answer}},
+    {"redirect_loop", HttpReply::redirect(302, "/p/list.php"), {Outcome::HttpError, Outcome::Answer}},
+};
+
+class Fetch : public ::testing::Test {
+protected:
+    HttpTestServer server;
+    upd::ListDownload download;
+    QSignalSpy done{&download, &upd::ListDownload::finished};
+
+    Fetch() { server.on("/s/Vistrelo/list.php", HttpReply::answer(200, "SECONDARY")); }
+
+    QList<QUrl> both() const
+    {
+        return {server.url("/p/list.php?key=k"), server.url("/s/Vistrelo/list.php?key=k")};
+    }
+
+    // The answer, once the download has finished.
+    std::optional<QByteArray> run(const QList<QUrl>& urls)
+    {
+        download.start(urls);
+        if (!done.wait(10000) || done.size() != 1)
+            return std::nullopt;
+        return done.takeFirst().at(0).toByteArray();
+    }
+};
+
+class FetchFallback : public Fetch, public ::testing::WithParamInterface<FetchCase> {};
+
+TEST_P(FetchFallback, NothingUsableFromThePrimaryMeansTheSecondaryIsAsked)
+{
+    const FetchCase& c = GetParam();
+    server.on("/p/list.php", c.primary);
+    download.setLimits(c.limits);
+    EXPECT_EQ(run(both()), QByteArray("SECONDARY"));
+    EXPECT_EQ(download.outcomes(), c.outcomes);
+    EXPECT_FALSE(download.isRunning());
+}
+
+void PrintTo(const FetchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FetchFallback, ::testing::ValuesIn(kFallbackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fetch, PrimaryAnswerIsTakenAsItIsAndTheSecondaryIsNotAsked)
+{
+    const QByteArray catalogue = "One;France`http://a/x,y.m3u8``1}Caf\xe9`u``";
+    server.on("/p/list.php", HttpReply::answer(200, catalogue));
+    EXPECT_EQ(run(both()), catalogue);
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::Answer}));
+    EXPECT_TRUE(server.requestsFor("/s/Vistrelo/list.php").isEmpty());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].target, "/p/list.php?key=k");
+}
+
+TEST_F(Fetch, BothFailingGivesAnEmptyAnswer)
+{
+    server.on("/p/list.php", HttpReply::answer(503, "busy"));
+    server.on("/s/Vistrelo/list.php", HttpReply::answer(200, ""));
+    EXPECT_EQ(run(both()), QByteArray());
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::HttpError, Outcome::EmptyAnswer}));
+}
+
+TEST_F(Fetch, RefusedConnectionsFailBothEndpoints)
+{
+    const QByteArray closed = HttpTestServer::refusedRoot();
+    EXPECT_EQ(run({QUrl::fromEncoded(closed + "/list.php?key="), QUrl::fromEncoded(closed + "/Vistrelo/list.php?key=")}),
+              QByteArray());
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::NetworkError, Outcome::NetworkError}));
+}
+
+TEST_F(Fetch, NonWebAddressesAreNeverOpened)
+{
+    EXPECT_EQ(run({QUrl("file:///etc/hostname"), server.url("/s/Vistrelo/list.php?key=")}), QByteArray("SECONDARY"));
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::NotWebAddress, Outcome::Answer}));
+}
+
+TEST_F(Fetch, RedirectWithinWebAddressesIsFollowed)
+{
+    server.on("/p/list.php", HttpReply::redirect(301, "/moved/list.php?key=k"));
+    server.on("/moved/list.php", HttpReply::answer(200, "MOVED"));
+    EXPECT_EQ(run(both()), QByteArray("MOVED"));
+    ASSERT_EQ(server.requestsFor("/moved/list.php").size(), 1);
+    EXPECT_EQ(server.requestsFor("/moved/list.php")[0].query, "key=k");
+}
+
+TEST_F(Fetch, SlowAnswerWithinTheDeadlineIsNotCutByTheConnectTimeout)
+{
+    // Whole answer takes about 0.5 s; the connect timeout ends once the request is out.
+    server.on("/p/list.php", HttpReply::drip("SLOW-BUT-FINE", 2, 70ms));
+    download.setLimits({100ms, 5000ms, kSmallCap});
+    EXPECT_EQ(run(both()), QByteArray("SLOW-BUT-FINE"));
+}
+
+TEST_F(Fetch, DeadlineBoundsADripThatNeverStops)
+{
+    server.on("/p/list.php", HttpReply::drip(QByteArray(50000, 'd'), 1, 5ms));
+    server.on("/s/Vistrelo/list.php", HttpReply::drip(QByteArray(50000, 'd'), 1, 5ms));
+    download.setLimits({1000ms, 300ms, kSmallCap});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(run(both()), QByteArray());
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::TimedOut, Outcome::TimedOut}));
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(Fetch, DefaultLimitsAreFifteenSecondsAndSixteenMebibytes)
+{
+    EXPECT_EQ(download.limits().deadline, 15000ms);
+    EXPECT_EQ(download.limits().maxBodyBytes, 16 * 1024 * 1024);
+
+    server.on("/p/list.php", HttpReply::stream(16 * 1024 * 1024 + 1, false));
+    server.on("/s/Vistrelo/list.php", HttpReply::stream(16 * 1024 * 1024, true));
+    const std::optional<QByteArray> answer = run(both());
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->size(), 16 * 1024 * 1024);
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::TooLarge, Outcome::Answer}));
+}
+
+TEST_F(Fetch, StartingAgainDropsTheRunningFetch)
+{
+    server.on("/p/list.php", HttpReply::silent());
+    server.on("/other", HttpReply::answer(200, "OTHER"));
+    download.start(both());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+    EXPECT_EQ(run({server.url("/other")}), QByteArray("OTHER"));
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::Answer}));
+}
+
+}  // namespace
