@@ -1,3 +1,4 @@
+#include "shell/data_folder.h"
 #include "shell/form1.h"
 #include "shell/termination.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // libmpv parses numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
+    vistrelo::enterWorkingFolder(QCoreApplication::applicationDirPath());
     Form1 form;
     vistrelo::closeOnTerminationSignals(form);
     form.Form_Load();
