@@ -1,20 +1,54 @@
 #pragma once
 
+#include "buttons/back_buffer.h"
+#include "buttons/colour.h"
+#include "buttons/picture.h"
+#include "buttons/property_bag.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <optional>
+
+namespace vistrelo::buttons {
+class LumoProbe;
+}
 
 // The program's own owner-drawn button. Every button of every window is one of these.
+// It paints into its own back buffer and shows the finished picture in one step; its
+// window may take the shape of slanted edges, an ellipse or its picture's outline.
+// Colours are values in the button's own 32-bit form (see buttons/colour.h).
 // NOLINTNEXTLINE(readability-identifier-naming): the windows address it by this name.
 class lumoButtons_H : public QWidget {
     Q_OBJECT
 
 public:
+    using Colour = vistrelo::buttons::Colour;
+
+    // The name the button's saved properties are kept under.
+    static constexpr const char* kClassName = "Vistrelo.lumoButtons_H";
+
     // `index` is the element's place in a control array (-1 for a single button).
     explicit lumoButtons_H(QWidget* parent = nullptr, int index = -1);
     ~lumoButtons_H() override;
 
     int Index() const { return index_; }
 
+    // --- Properties, in the order of the control's interface ---
+
+    // Eight looks, 0..7.
+    int ButtonStyle() const { return buttonStyle_; }
+    void setButtonStyle(int Style);
+
+    // 0 command button, 1 check box, 2 option button.
+    int Mode() const { return mode_; }
+    void setMode(int nMode);
+
+    // "||" is a line break; "&" marks the access key ("&&" shows one "&").
     QString Caption() const { return caption_; }
     void setCaption(const QString& sCaption);
 
@@ -22,8 +56,91 @@ public:
     int CaptionAlign() const { return captionAlign_; }
     void setCaptionAlign(int nAlign);
 
-    bool Enabled() const { return isEnabled(); }
+    // 0 flat, 1 embossed, 2 engraved.
+    int CaptionStyle() const { return captionStyle_; }
+    void setCaptionStyle(int nStyle);
+
+    // 0 normal press; 1..8 move the window one pixel while pressed (custom shapes).
+    int CustomClick() const { return customClick_; }
+    void setCustomClick(int nOpt);
+
+    // 0 rectangle, 1..3 slanted, 4..6 ellipse, 7 and 8 cut from the picture.
+    int ButtonShape() const { return buttonShape_; }
+    void setButtonShape(int nShape);
+
+    const vistrelo::buttons::Picture& Picture() const { return picture_; }
+    void setPicture(const vistrelo::buttons::Picture& xPic);
+
+    // 0..5; 4 top centre and 5 bottom centre force a centred caption.
+    int PictureAlign() const { return pictureAlign_; }
+    void setPictureAlign(int ImgAlign);
+
+    bool Enabled() const;
     void setEnabled(bool bEnabled);
+
+    bool ShowFocusRect() const { return showFocusRect_; }
+    void setShowFocusRect(bool bShow);
+
+    // Check boxes and option buttons only.
+    bool Value() const { return value_; }
+    void setValue(bool bValue);
+
+    // 0..4 for 16, 24, 32, 40 (stretched) and 48 (fitted) pixels.
+    int PictureSize() const;
+    void setPictureSize(int nSize);
+
+    // Pointer shape ids: 0 default .. 15, 99 custom (MouseIcon).
+    int MousePointer() const { return mousePointer_; }
+    void setMousePointer(int nPointer);
+
+    const vistrelo::buttons::Picture& MouseIcon() const { return mouseIcon_; }
+    void setMouseIcon(const vistrelo::buttons::Picture& nIcon);
+
+    QFont Font() const { return font(); }
+    void setFont(const QFont& nFont);
+
+    // Bits 2 bold, 4 italic, 8 underline of the current font.
+    int FontStyle() const;
+    void setFontStyle(int nFontStyle);
+
+    Colour ForeColor() const { return foreColor_; }
+    void setForeColor(Colour nColor);
+
+    Colour BackColor() const { return backColor_; }
+    void setBackColor(Colour nColor);
+
+    Colour GradientColor() const { return gradientColor_; }
+    void setGradientColor(Colour nColor);
+
+    // 0 none, 1 left to right, 2 right to left, 3 top to bottom, 4 bottom to top.
+    int GradientMode() const { return gradientMode_; }
+    void setGradientMode(int nMode);
+
+    bool ResetDefaultColors() const { return false; }
+    void setResetDefaultColors(bool nDefault);
+
+    // 0 both hover colours follow the normal ones, 1 only the fore colour, 2 only the
+    // back colour, 3 neither.
+    int HoverColorLocks() const { return hoverColorLocks_; }
+    void setHoverColorLocks(int nLock);
+
+    Colour HoverForeColor() const { return hoverForeColor_; }
+    void setHoverForeColor(Colour nColor);
+
+    Colour HoverBackColor() const { return hoverBackColor_; }
+    void setHoverBackColor(Colour nColor);
+
+    // --- Methods ---
+
+    // Ends any delay and redraws.
+    void Refresh();
+    // While delayed, redraws and shape rebuilds do nothing; ending the delay redraws once.
+    void DelayDrawing(bool bDelay);
+
+    // The access key taken from the caption (empty when there is none).
+    QString AccessKeys() const { return accessKey_; }
+
+    // --- What the windows set on every control ---
 
     bool Visible() const { return isVisible(); }
 
@@ -33,20 +150,202 @@ public:
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& text) { setToolTip(text); }
 
+    // --- Persistence ---
+
+    // A new button: defaults, caption from the instance name.
+    void InitProperties();
+    // Restores the saved pairs (keys without regard to case, missing ones take defaults).
+    void ReadProperties(const vistrelo::buttons::PropertyBag& PropBag);
+    // Saves the pairs in their fixed order, leaving out those equal to their defaults.
+    void WriteProperties(vistrelo::buttons::PropertyBag& PropBag) const;
+
+    // --- Host ambient values ---
+
+    // False while the window is being designed. No designer exists, so this stays True
+    // unless a test switches it to reach the design-time branches.
+    bool UserMode() const { return userMode_; }
+    void setUserMode(bool userMode) { userMode_ = userMode; }
+    // The host shows this button as its window's default button.
+    bool DisplayAsDefault() const { return displayAsDefault_; }
+    void setDisplayAsDefault(bool displayAsDefault);
+    // The host reports a change of an ambient value ("DisplayAsDefault", "BackColor").
+    void AmbientChanged(const QString& PropertyName);
+
 signals:
+    // Events in declaration order; handlers may change the arguments. X and Y are in
+    // pixels of the button; Button 1 left, 2 right, 4 middle; Shift 1 Shift, 2 Ctrl, 4 Alt.
+    void MouseDown(short& Button, short& Shift, float& X, float& Y);
+    void MouseUp(short& Button, short& Shift, float& X, float& Y);
+    void MouseMove(short& Button, short& Shift, float& X, float& Y);
+    void KeyDown(short& KeyCode, short& Shift);
+    void KeyPress(short& KeyAscii);
+    void KeyUp(short& KeyCode, short& Shift);
+    void MouseOnButton(bool& OnButton);
     void Click();
+    void DoubleClick(short& Button);
+
+    // Stands in for the designer's property-changed notification, with the saved key.
+    void PropertyChanged(const QString& PropertyName);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    int index_;
+    friend class vistrelo::buttons::LumoProbe;
+
+    // stateFlags bits.
+    enum StateFlag : quint16 {
+        kDefaultLook = 1 << 0,
+        kPressed = 1 << 1,
+        kOver = 1 << 2,
+        kMoved = 1 << 10,
+    };
+    // OptionToggle actions.
+    enum OptionAction { kLeaveGroup = -1, kClearOthers = 0, kJoinGroup = 1, kAskGroup = 2 };
+
+    // Work data of one redraw: 16 edge points and the edge colours 1..12 (0 unused).
+    using EdgePoints = std::array<QPoint, 16>;
+    using EdgeColours = std::array<Colour, 13>;
+    using Renderer = void (lumoButtons_H::*)(EdgePoints&, EdgeColours&, short&, short&);
+
+    // lumo_properties.cpp
+    void notify(const QString& key);
+    void showDesignMessage(const QString& text);
+    bool flag(StateFlag f) const { return (stateFlags_ & f) != 0; }
+    void setFlag(StateFlag f, bool on);
+    bool pressedLook() const { return flag(kPressed) && flag(kOver); }
+    void setAccessKey(const QString& key);
+    void applyMousePointer();
+    void setBaseFont(const QFont& font);
+    void setBaseEnabled(bool enabled);
+    bool OptionToggle(int action);
+
+    // lumo_caches.cpp
+    void BackBuffer(bool create);
+    void ResizeHandling();
+    void SetPenBrush(bool select, int kind, Colour colour, bool alsoPen = false, int width = 1, int style = 0);
+    Colour TranslateColor(Colour colour) const;
+    void RefreshCache(const QString& what);
+    QSize screenPixels() const;
+    Colour containerColour() const;
+
+    // lumo_shape.cpp
+    void BuildShape();
+    void resizeButton(QSize size);
+    void setWindowRegion(const QRegion& region);
+    void MaskPicture(int w, int h, QRegion* region);
+    short ShapeFrame();
+    bool CustomClickMove();
+    void OutlineShape(Colour frameColour);
+
+    // lumo_paint.cpp
+    static Renderer rendererFor(int style);
+    void Redraw();
+    void redraw(bool refreshSurface);
+    void PaintBackground(Colour face, short& edgeState, short& result, Colour& gradient, Colour& hover);
+    void settleResult(EdgeColours& colours, short& result) const;
+
+    // lumo_styles.cpp
+    void RenderStyle0(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void RenderStyle1(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void RenderStyle2(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void RenderStyle3(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void RenderStyle4(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void RenderStyle5(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void RenderStyle6(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void RenderStyle7(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
+    void renderPlain(EdgeColours& colours, short& edgeState, short& result);
+
+    // lumo_content.cpp
+    void LayoutCaption();
+    void LayoutCaption(bool& rebuildPicture);
+    void DrawContent(Colour face, Colour captionColour, bool valueFlag, bool& modeFlag);
+    void DrawPicture(vistrelo::buttons::PixelRect rect);
+    QString displayCaption() const;
+    int captionFlags() const;
+
+    // lumo_buttons_h.cpp (input)
+    void clickHandling();
+    void pressLeft();
+    void enterHover(bool leftDown);
+    void leaveHover();
+
+    // Properties.
+    int buttonStyle_ = 0;
+    int mode_ = 0;
     QString caption_;
     int captionAlign_ = 2;
+    int captionStyle_ = 0;
+    int customClick_ = 0;
+    int buttonShape_ = 0;
+    vistrelo::buttons::Picture picture_;
+    int pictureAlign_ = 0;
+    bool showFocusRect_ = true;
+    bool value_ = false;
+    mutable short imgSize_ = 0;
+    short mousePointer_ = 0;
+    vistrelo::buttons::Picture mouseIcon_;
+    Colour foreColor_ = vistrelo::buttons::kSystemButtonText;
+    Colour backColor_ = vistrelo::buttons::kSystemButtonFace;
+    Colour gradientColor_ = vistrelo::buttons::kSystemButtonFace;
+    int gradientMode_ = 0;
+    int hoverColorLocks_ = 0;
+    Colour hoverForeColor_ = vistrelo::buttons::kSystemButtonText;
+    Colour hoverBackColor_ = vistrelo::buttons::kSystemButtonFace;
+
+    // Interaction and drawing state.
+    quint16 stateFlags_ = 0;
+    bool hovering_ = false;
+    bool held_ = false;
+    short lastButton_ = 0;
+    bool drawingDelayed_ = false;
+    Colour containerBackColor_ = 0;
+    QPointer<QWidget> container_;
+
+    // Picture facts and shape results.
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    int pictureIsIcon_ = 0;
+    int faceLeft_ = 0;
+    int faceRight_ = 0;
+    std::optional<QRegion> innerRegion1_;
+    std::optional<QRegion> innerRegion2_;
+    QImage shapeBitmap_;
+    int shapeBitmapWidth_ = 0;
+    int shapeBitmapHeight_ = 0;
+    QRegion windowRegion_;
+
+    // Face colours (RGB) and layout.
+    Colour faceColor_ = 0;
+    Colour pressedFaceColor_ = 0;
+    Colour hoverFaceColor_ = 0;
+    Colour checkedFaceColor_ = 0;
+    vistrelo::buttons::PixelRect captionRect_;
+    vistrelo::buttons::PixelRect pictureRect_;
+
+    // The back buffer, and the picture the window shows (the surface).
+    vistrelo::buttons::BackBuffer buffer_;
+    QImage surface_;
+    bool surfaceStale_ = true;
+    bool painting_ = false;
+    bool settingBase_ = false;
+    int redrawCount_ = 0;
+
+    // Host side.
+    bool userMode_ = true;
+    bool displayAsDefault_ = false;
+    QString accessKey_;
+    int shortcutId_ = 0;
+    int index_;
     QString tag_;
-    bool pressed_ = false;
 };

@@ -1,0 +1,133 @@
+// A new button's defaults, and saving and restoring the button's properties.
+#include "buttons/lumo_buttons_h.h"
+
+using namespace vistrelo::buttons;
+
+namespace {
+
+const QVariant kFaceDefault = QVariant(Colour(kSystemButtonFace));
+const QVariant kTextDefault = QVariant(Colour(kSystemButtonText));
+
+// A saved enumeration outside its range takes the loading default: a hand-edited or
+// damaged store must not select a style or shape that does not exist.
+int readEnum(const PropertyBag& bag, const QString& key, int fallback, int low, int high)
+{
+    const int value = toLong(bag.ReadProperty(key), fallback);
+    return value >= low && value <= high ? value : fallback;
+}
+
+Colour readColour(const PropertyBag& bag, const QString& key, Colour fallback)
+{
+    return toLong(bag.ReadProperty(key), fallback);
+}
+
+QFont readFont(const QVariant& value, const QFont& fallback)
+{
+    if (value.typeId() == QMetaType::QFont)
+        return value.value<QFont>();
+    QFont font = fallback;
+    if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+        font.fromString(value.toString());
+    return font;
+}
+
+Picture readPicture(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<Picture>())
+        return value.value<Picture>();
+    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+        return Picture::fromFile(value.toString());
+    return {};
+}
+
+}  // namespace
+
+void lumoButtons_H::InitProperties()
+{
+    container_ = parentWidget();
+    caption_ = objectName();
+    captionAlign_ = 2;
+    showFocusRect_ = true;
+    hoverForeColor_ = kSystemButtonText;
+    hoverBackColor_ = kSystemButtonFace;
+    // The parent's font is inherited by the widget itself; nothing to copy.
+    containerBackColor_ = containerColour();
+    backColor_ = kSystemButtonFace;
+    RefreshCache(QStringLiteral("BackColor"));
+    for (const char* key : {"Caption", "CapAlign", "Focus", "cFHover", "cBHover", "Font"})
+        notify(QString::fromLatin1(key));
+}
+
+void lumoButtons_H::ReadProperties(const PropertyBag& PropBag)
+{
+    const PropertyBag& bag = PropBag;
+    container_ = parentWidget();
+    containerBackColor_ = containerColour();
+    DelayDrawing(true);
+
+    caption_ = bag.ReadProperty(QStringLiteral("Caption"), QString()).toString();
+    captionAlign_ = readEnum(bag, QStringLiteral("CapAlign"), 2, 0, 2);
+    buttonStyle_ = readEnum(bag, QStringLiteral("BackStyle"), 0, 0, 7);
+    buttonShape_ = readEnum(bag, QStringLiteral("Shape"), 0, 0, 8);
+    gradientMode_ = readEnum(bag, QStringLiteral("Gradient"), 0, 0, 4);
+    gradientColor_ = readColour(bag, QStringLiteral("cGradient"), kSystemButtonFace);
+    foreColor_ = readColour(bag, QStringLiteral("cFore"), kSystemButtonText);
+    if (bag.contains(QStringLiteral("Font")))
+        setBaseFont(readFont(bag.ReadProperty(QStringLiteral("Font")), font()));
+    showFocusRect_ = toBoolean(bag.ReadProperty(QStringLiteral("Focus")), true);
+    mode_ = readEnum(bag, QStringLiteral("Mode"), 0, 0, 2);
+    value_ = toBoolean(bag.ReadProperty(QStringLiteral("Value")), false);
+    customClick_ = readEnum(bag, QStringLiteral("CustomClick"), 0, 0, 8);
+    picture_ = readPicture(bag.ReadProperty(QStringLiteral("Image")));
+    const int size = toLong(bag.ReadProperty(QStringLiteral("ImgSize")), 16);
+    imgSize_ = short(size == 0 || (size >= 16 && size <= 48 && size % 8 == 0) ? size : 16);
+    pictureAlign_ = readEnum(bag, QStringLiteral("ImgAlign"), 0, 0, 5);
+    hoverForeColor_ = readColour(bag, QStringLiteral("cFHover"), kSystemButtonText);
+    setBaseEnabled(toBoolean(bag.ReadProperty(QStringLiteral("Enabled")), true));
+    const QWidget* form = parentWidget() ? parentWidget()->window() : nullptr;
+    backColor_ = readColour(bag, QStringLiteral("cBack"),
+                            form ? fromQColor(form->palette().color(QPalette::Window)) : kSystemButtonFace);
+    hoverBackColor_ = readColour(bag, QStringLiteral("cBHover"), backColor_);
+    hoverColorLocks_ = toLong(bag.ReadProperty(QStringLiteral("LockHover")), 0);
+    captionStyle_ = readEnum(bag, QStringLiteral("CapStyle"), 0, 0, 2);
+    setMouseIcon(readPicture(bag.ReadProperty(QStringLiteral("mIcon"))));
+    setMousePointer(toLong(bag.ReadProperty(QStringLiteral("mPointer")), 0));
+
+    RefreshCache(QStringLiteral("Picture"));
+    RefreshCache(QStringLiteral("BackColor"));
+    setCaption(caption_);
+    if (mode_ == 2)
+        OptionToggle(kJoinGroup);
+    drawingDelayed_ = false;
+    ResizeHandling();
+}
+
+void lumoButtons_H::WriteProperties(PropertyBag& PropBag) const
+{
+    PropertyBag& bag = PropBag;
+    bag.WriteProperty(QStringLiteral("Caption"), caption_, QString());
+    bag.WriteProperty(QStringLiteral("CapAlign"), captionAlign_, 2);
+    bag.WriteProperty(QStringLiteral("BackStyle"), buttonStyle_, 0);
+    bag.WriteProperty(QStringLiteral("Shape"), buttonShape_, 0);
+    bag.WriteProperty(QStringLiteral("Font"), font());
+    bag.WriteProperty(QStringLiteral("cFore"), foreColor_, kTextDefault);
+    bag.WriteProperty(QStringLiteral("cFHover"), hoverForeColor_, kTextDefault);
+    bag.WriteProperty(QStringLiteral("cBHover"), hoverBackColor_, backColor_);
+    bag.WriteProperty(QStringLiteral("Focus"), showFocusRect_, true);
+    bag.WriteProperty(QStringLiteral("LockHover"), hoverColorLocks_, 0);
+    bag.WriteProperty(QStringLiteral("cGradient"), gradientColor_, kFaceDefault);
+    bag.WriteProperty(QStringLiteral("Gradient"), gradientMode_, 0);
+    bag.WriteProperty(QStringLiteral("CapStyle"), captionStyle_, 0);
+    bag.WriteProperty(QStringLiteral("Mode"), mode_);
+    bag.WriteProperty(QStringLiteral("Value"), value_);
+    bag.WriteProperty(QStringLiteral("CustomClick"), customClick_, 0);
+    bag.WriteProperty(QStringLiteral("ImgAlign"), pictureAlign_, 0);
+    if (!picture_.isNull())
+        bag.WriteProperty(QStringLiteral("Image"), QVariant::fromValue(picture_));
+    bag.WriteProperty(QStringLiteral("ImgSize"), int(imgSize_), 16);
+    bag.WriteProperty(QStringLiteral("Enabled"), Enabled(), true);
+    bag.WriteProperty(QStringLiteral("cBack"), backColor_);
+    bag.WriteProperty(QStringLiteral("mPointer"), int(mousePointer_), 0);
+    if (!mouseIcon_.isNull())
+        bag.WriteProperty(QStringLiteral("mIcon"), QVariant::fromValue(mouseIcon_));
+}

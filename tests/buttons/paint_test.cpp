@@ -1,0 +1,180 @@
+#include "button_fixture.h"
+
+#include <functional>
+
+namespace vistrelo::test {
+namespace {
+
+using buttons::Shade;
+using Paint = ButtonFixture;
+
+TEST_F(Paint, ShineDarkensEachRowTo25BelowTheFill)
+{
+    lumoButtons_H* b = makeButton(QSize(100, 20));
+    b->setBackColor(0xC0C0C0);
+    b->setButtonStyle(2);
+    const Colour fill = probe(b).faceColor();
+    ASSERT_EQ(fill, 0xF1F1F0);
+    const QImage& surface = probe(b).surface();
+    EXPECT_EQ(pixelAt(surface, 50, 0), Shade(fill, 0, true));
+    // -25/20 * 10 = -12.5 goes to the even -12.
+    EXPECT_EQ(pixelAt(surface, 50, 10), Shade(fill, -12, true));
+    EXPECT_EQ(pixelAt(surface, 50, 19), Shade(fill, -24, true));
+    for (int x = 0; x < 100; x += 33)
+        EXPECT_EQ(pixelAt(surface, x, 19), Shade(fill, -24, true)) << "rows run across";
+}
+
+TEST_F(Paint, DisabledStyle2CommandButtonHasNoShine)
+{
+    lumoButtons_H* b = makeButton(QSize(100, 20));
+    b->setBackColor(0xC0C0C0);
+    b->setButtonStyle(2);
+    b->setEnabled(false);
+    const Colour face = Shade(0xF1F1F0, -24, true);
+    EXPECT_EQ(pixelAt(probe(b).surface(), 50, 0), face);
+    EXPECT_EQ(pixelAt(probe(b).surface(), 50, 19), face);
+}
+
+// The face a style shows in a state, read at the top edge of a captionless button.
+struct FaceCase {
+    const char* name;
+    int style;
+    const char* state;
+    std::function<Colour(Colour B, Colour H)> expected;
+};
+
+const Colour kBack = 0xC08040;
+const Colour kHover = 0x4080C0;
+
+const FaceCase kFaceCases[] = {
+    {"Style0Normal", 0, "normal", [](Colour B, Colour) { return B; }},
+    {"Style0Hover", 0, "hover", [](Colour, Colour H) { return H; }},
+    {"Style0Pressed", 0, "pressed", [](Colour B, Colour) { return B; }},
+    {"Style0Checked", 0, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
+    {"Style4Checked", 4, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
+    {"Style2Normal", 2, "normal", [](Colour B, Colour) { return Shade(Shade(B, 48, true), 0, true); }},
+    {"Style2Hover", 2, "hover", [](Colour, Colour H) { return Shade(Shade(H, 48, true), 0, true); }},
+    {"Style2Pressed", 2, "pressed",
+     [](Colour B, Colour) { return Shade(Shade(Shade(B, 48, true), -32, true), 0, true); }},
+    {"Style2Checked", 2, "checked", [](Colour, Colour) { return Shade(Shade(0xFFFFFF, -32, true), 0, true); }},
+    {"Style3Normal", 3, "normal", [](Colour B, Colour) { return B; }},
+    {"Style3Pressed", 3, "pressed", [](Colour, Colour) { return Colour(0x8D8D8C); }},
+    {"Style3Checked", 3, "checked", [](Colour, Colour) { return Colour(0xADADAB); }},
+    {"Style7Normal", 7, "normal", [](Colour B, Colour) { return Shade(B, 31, false); }},
+    {"Style7Hover", 7, "hover", [](Colour, Colour H) { return Shade(H, 31, false); }},
+    {"Style7Pressed", 7, "pressed", [](Colour, Colour) { return Colour(0x717170); }},
+    {"Style7Checked", 7, "checked", [](Colour, Colour) { return Colour(0x8B9190); }},
+};
+
+class FaceColourTest : public ButtonFixture, public ::testing::WithParamInterface<FaceCase> {};
+
+TEST_P(FaceColourTest, FillsTheFaceWithTheStylesColour)
+{
+    const FaceCase& c = GetParam();
+    button->setButtonStyle(c.style);
+    button->setBackColor(kBack);
+    button->setHoverBackColor(kHover);
+    LumoProbe p = probe();
+    const std::string state = c.state;
+    if (state == "hover") {
+        p.setStateFlags(LumoProbe::kOver);
+        p.setHovering(true);
+    } else if (state == "pressed") {
+        p.setStateFlags(LumoProbe::kOver | LumoProbe::kPressed);
+        p.setHovering(true);
+        p.setHeld(true);
+    } else if (state == "checked") {
+        button->setMode(1);
+        button->setValue(true);
+    }
+    p.redraw();
+    EXPECT_EQ(pixelAt(p.surface(), 50, 0), c.expected(kBack, kHover)) << std::hex << pixelAt(p.surface(), 50, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, FaceColourTest, ::testing::ValuesIn(kFaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Paint, SystemButtonFaceResolvesThroughThePalette)
+{
+    const Colour paletteFace = buttons::fromQColor(button->palette().color(QPalette::Button));
+    EXPECT_EQ(probe().faceColor(), paletteFace);
+    EXPECT_EQ(probe().checkedFaceColor(), 0xE0E0DF);
+    EXPECT_EQ(pixelAt(probe().surface(), 50, 15), paletteFace);
+}
+
+TEST_F(Paint, GradientRunsFromTheFaceAndGivesWayToADistinctHoverColour)
+{
+    button->setBackColor(0x0000FF);
+    button->setGradientColor(0xFF0000);
+    button->setGradientMode(1);
+    EXPECT_EQ(pixelAt(probe().surface(), 0, 15), 0x0000FF);
+    EXPECT_NE(pixelAt(probe().surface(), 99, 15), 0x0000FF);
+
+    button->setHoverBackColor(0x00FF00);
+    LumoProbe p = probe();
+    p.setStateFlags(LumoProbe::kOver);
+    p.setHovering(true);
+    p.redraw();
+    EXPECT_EQ(pixelAt(p.surface(), 0, 15), 0x00FF00);
+    EXPECT_EQ(pixelAt(p.surface(), 99, 15), 0x00FF00);
+}
+
+TEST_F(Paint, ARedrawThatMovesTheWindowKeepsThePreviousPicture)
+{
+    button->setButtonStyle(2);
+    button->setCustomClick(1);
+    const QImage before = probe().surface();
+    LumoProbe p = probe();
+    p.setStateFlags(LumoProbe::kOver | LumoProbe::kPressed);
+    p.redraw();
+    EXPECT_TRUE(p.stateFlags() & LumoProbe::kMoved);
+    EXPECT_EQ(p.surface(), before) << "the pressed face is not drawn while moved";
+}
+
+TEST_F(Paint, BlackOutlinedEllipseIsFramedOnlyWhileHovered)
+{
+    lumoButtons_H* b = makeButton(QSize(80, 40));
+    b->setBackColor(0x00FF00);
+    b->setButtonShape(6);
+    LumoProbe p = probe(b);
+    EXPECT_EQ(pixelAt(p.surface(), 40, 0), 0x00FF00);
+    p.setStateFlags(LumoProbe::kOver);
+    p.setHovering(true);
+    p.redraw();
+    EXPECT_EQ(pixelAt(p.surface(), 40, 0), buttons::kBlack);
+    EXPECT_EQ(pixelAt(p.surface(), 40, 20), 0x00FF00);
+}
+
+TEST_F(Paint, ShadedEllipseKeepsItsEdgeRing)
+{
+    lumoButtons_H* b = makeButton(QSize(80, 40));
+    b->setBackColor(0x00FF00);
+    b->setButtonShape(4);
+    const QImage& surface = probe(b).surface();
+    EXPECT_EQ(pixelAt(surface, 40, 0), buttons::kWhite) << "the edge runs white to grey from the top";
+    EXPECT_EQ(pixelAt(surface, 40, 20), 0x00FF00);
+    EXPECT_EQ(pixelAt(surface, 40, 39), buttons::GradientColors(buttons::kWhite, buttons::kGrey, 40)[39]);
+}
+
+TEST_F(Paint, Style2EllipseOutlineGoesOnTheWindowNotTheBuffer)
+{
+    lumoButtons_H* b = makeButton(QSize(80, 40));
+    b->setButtonStyle(2);
+    b->setButtonShape(5);
+    LumoProbe p = probe(b);
+    p.setStateFlags(LumoProbe::kOver);
+    p.setHovering(true);
+    p.redraw();
+    EXPECT_EQ(pixelAt(p.surface(), 40, 1), 0x0096E7);
+    EXPECT_NE(buttons::fromQRgb(p.backBuffer().image().pixel(40, 1)), 0x0096E7);
+}
+
+TEST_F(Paint, PaintEventShowsTheSurface)
+{
+    button->setBackColor(0x0000FF);
+    const QImage grabbed = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(pixelAt(grabbed, 50, 15), 0x0000FF);
+}
+
+}  // namespace
+}  // namespace vistrelo::test

@@ -1,0 +1,205 @@
+#include "button_fixture.h"
+
+#include <QFont>
+#include <functional>
+
+namespace vistrelo::test {
+namespace {
+
+using Persistence = ButtonFixture;
+
+PropertyBag saved(const lumoButtons_H& b)
+{
+    PropertyBag bag;
+    b.WriteProperties(bag);
+    return bag;
+}
+
+TEST_F(Persistence, NewButtonSavesOnlyThePairsWithoutADefault)
+{
+    // The picture size is unset (0) until a picture or size is given, and 0 is not the
+    // saving default of 16.
+    EXPECT_EQ(saved(*button).keys(), (QStringList{"Font", "Mode", "Value", "ImgSize", "cBack"}));
+}
+
+TEST_F(Persistence, PairsAreSavedInTheirFixedOrder)
+{
+    button->setCaption(QStringLiteral("&Play"));
+    button->setButtonStyle(2);
+    button->setButtonShape(2);
+    button->setCaptionAlign(0);  // after the shape, which centres the caption
+    button->setForeColor(0x0000FF);
+    button->setHoverForeColor(0x00FF00);
+    button->setHoverBackColor(0xFF0000);
+    button->setShowFocusRect(false);
+    button->setGradientColor(0x123456);
+    button->setGradientMode(3);
+    button->setCaptionStyle(1);
+    button->setMode(1);
+    button->setCustomClick(4);
+    button->setPictureAlign(2);
+    button->setPicture(framedBitmap(QSize(16, 16), QRect(4, 4, 8, 8)));
+    button->setPictureSize(1);
+    button->setEnabled(false);
+    button->setMousePointer(2);
+    button->setMouseIcon(iconPicture());
+    button->setMousePointer(3);
+    EXPECT_EQ(saved(*button).keys(),
+              (QStringList{"Caption", "CapAlign", "BackStyle", "Shape", "Font", "cFore", "cFHover", "cBHover",
+                           "Focus", "LockHover", "cGradient", "Gradient", "CapStyle", "Mode", "Value",
+                           "CustomClick", "ImgAlign", "Image", "ImgSize", "Enabled", "cBack", "mPointer", "mIcon"}));
+}
+
+// One property changed away from its default, saved under `key` and restored.
+struct RoundTrip {
+    const char* name;
+    const char* key;
+    std::function<void(lumoButtons_H&)> change;
+    std::function<bool(const lumoButtons_H&)> restored;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"CaptionAlignLeft", "CapAlign", [](lumoButtons_H& b) { b.setCaptionAlign(0); },
+     [](const lumoButtons_H& b) { return b.CaptionAlign() == 0; }},
+    {"Caption", "Caption", [](lumoButtons_H& b) { b.setCaption(QStringLiteral("Sa&ve||Now")); },
+     [](const lumoButtons_H& b) { return b.Caption() == "Sa&ve||Now" && b.AccessKeys() == "v"; }},
+    {"Style", "BackStyle", [](lumoButtons_H& b) { b.setButtonStyle(7); },
+     [](const lumoButtons_H& b) { return b.ButtonStyle() == 7; }},
+    {"SlantedShape", "Shape", [](lumoButtons_H& b) { b.setButtonShape(3); },
+     [](const lumoButtons_H& b) { return b.ButtonShape() == 3; }},
+    {"ForeColor", "cFore", [](lumoButtons_H& b) { b.setForeColor(0x0000FF); },
+     [](const lumoButtons_H& b) { return b.ForeColor() == 0x0000FF && b.HoverForeColor() == 0x0000FF; }},
+    {"NoFocusRect", "Focus", [](lumoButtons_H& b) { b.setShowFocusRect(false); },
+     [](const lumoButtons_H& b) { return !b.ShowFocusRect(); }},
+    {"Gradient", "Gradient", [](lumoButtons_H& b) { b.setGradientColor(0x00FF00); b.setGradientMode(4); },
+     [](const lumoButtons_H& b) {
+         return b.GradientMode() == 4 && b.GradientColor() == 0x00FF00 && b.HoverBackColor() == 0x00FF00;
+     }},
+    {"CaptionStyle", "CapStyle", [](lumoButtons_H& b) { b.setCaptionStyle(2); },
+     [](const lumoButtons_H& b) { return b.CaptionStyle() == 2; }},
+    {"CheckedCheckBox", "Value", [](lumoButtons_H& b) { b.setMode(1); b.setValue(true); },
+     [](const lumoButtons_H& b) { return b.Mode() == 1 && b.Value(); }},
+    {"CustomClick", "CustomClick", [](lumoButtons_H& b) { b.setCustomClick(6); },
+     [](const lumoButtons_H& b) { return b.CustomClick() == 6; }},
+    {"PictureAndSize", "Image",
+     [](lumoButtons_H& b) { b.setPicture(framedBitmap(QSize(16, 16), QRect(4, 4, 8, 8))); b.setPictureSize(2); },
+     [](const lumoButtons_H& b) { return b.Picture().width() == 16 && b.PictureSize() == 2; }},
+    {"Disabled", "Enabled", [](lumoButtons_H& b) { b.setEnabled(false); },
+     [](const lumoButtons_H& b) { return !b.Enabled(); }},
+    {"BackColor", "cBack", [](lumoButtons_H& b) { b.setBackColor(0x336699); },
+     [](const lumoButtons_H& b) { return b.BackColor() == 0x336699 && b.HoverBackColor() == 0x336699; }},
+    {"ReleasedLocks", "LockHover", [](lumoButtons_H& b) { b.setHoverBackColor(0x111111); b.setHoverForeColor(0x222222); },
+     [](const lumoButtons_H& b) {
+         return b.HoverColorLocks() == 3 && b.HoverBackColor() == 0x111111 && b.HoverForeColor() == 0x222222;
+     }},
+    {"Pointer", "mPointer", [](lumoButtons_H& b) { b.setMousePointer(11); },
+     [](const lumoButtons_H& b) { return b.MousePointer() == 11; }},
+    {"BoldFont", "Font", [](lumoButtons_H& b) { b.setFontStyle(2); },
+     [](const lumoButtons_H& b) { return b.Font().bold(); }},
+};
+
+class RoundTripTest : public ButtonFixture, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(RoundTripTest, RestoresWhatWasSaved)
+{
+    const RoundTrip& c = GetParam();
+    c.change(*button);
+    const PropertyBag bag = saved(*button);
+    EXPECT_TRUE(bag.contains(QString::fromLatin1(c.key)));
+    lumoButtons_H* restored = loadButton(bag);
+    EXPECT_TRUE(c.restored(*restored));
+    EXPECT_FALSE(probe(restored).drawingDelayed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Properties, RoundTripTest, ::testing::ValuesIn(kRoundTrips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Persistence, DefaultCaptionAlignIsNotSavedAndLoadsAsCentre)
+{
+    const PropertyBag bag = saved(*button);
+    EXPECT_FALSE(bag.contains(QStringLiteral("CapAlign")));
+    EXPECT_EQ(loadButton(bag)->CaptionAlign(), 2);
+}
+
+TEST_F(Persistence, MissingPairsLoadTheirDefaults)
+{
+    PropertyBag bag;
+    bag.set(QStringLiteral("cBack"), 0x0000FF);
+    lumoButtons_H* b = loadButton(bag);
+    EXPECT_EQ(b->Caption(), "");
+    EXPECT_EQ(b->CaptionAlign(), 2);
+    EXPECT_EQ(b->ButtonStyle(), 0);
+    EXPECT_TRUE(b->ShowFocusRect());
+    EXPECT_TRUE(b->Enabled());
+    EXPECT_EQ(probe(b).imgSize(), 16);
+    EXPECT_EQ(b->ForeColor(), buttons::kSystemButtonText);
+    EXPECT_EQ(b->HoverForeColor(), buttons::kSystemButtonText);
+    EXPECT_EQ(b->GradientColor(), buttons::kSystemButtonFace);
+    EXPECT_EQ(b->HoverBackColor(), 0x0000FF) << "the back colour just loaded";
+    EXPECT_EQ(b->MousePointer(), 0);
+}
+
+TEST_F(Persistence, KeysAndSpelledValuesAreRead)
+{
+    PropertyBag bag;
+    bag.set(QStringLiteral("capalign"), QStringLiteral("1"));
+    bag.set(QStringLiteral("BACKSTYLE"), QStringLiteral("2"));
+    bag.set(QStringLiteral("cBack"), QStringLiteral("&H8000000F&"));
+    bag.set(QStringLiteral("Enabled"), QStringLiteral("False"));
+    lumoButtons_H* b = loadButton(bag);
+    EXPECT_EQ(b->CaptionAlign(), 1);
+    EXPECT_EQ(b->ButtonStyle(), 2);
+    EXPECT_EQ(b->BackColor(), buttons::kSystemButtonFace);
+    EXPECT_FALSE(b->Enabled());
+}
+
+TEST_F(Persistence, SavedPointerWinsOverTheOneALoadedIconSets)
+{
+    PropertyBag bag;
+    bag.set(QStringLiteral("mIcon"), QVariant::fromValue(iconPicture()));
+    bag.set(QStringLiteral("mPointer"), 0);
+    lumoButtons_H* b = loadButton(bag);
+    EXPECT_EQ(b->MousePointer(), 0);
+    EXPECT_TRUE(b->MouseIcon().isIcon());
+}
+
+TEST_F(Persistence, OutOfRangeSavedEnumerationsLoadTheirDefaults)
+{
+    PropertyBag bag;
+    bag.set(QStringLiteral("BackStyle"), 9);
+    bag.set(QStringLiteral("Shape"), -1);
+    bag.set(QStringLiteral("Mode"), 3);
+    bag.set(QStringLiteral("ImgSize"), 17);
+    lumoButtons_H* b = loadButton(bag);
+    EXPECT_EQ(b->ButtonStyle(), 0);
+    EXPECT_EQ(b->ButtonShape(), 0);
+    EXPECT_EQ(b->Mode(), 0);
+    EXPECT_EQ(probe(b).imgSize(), 16);
+    EXPECT_FALSE(probe(b).surface().isNull()) << "and it still draws";
+}
+
+TEST_F(Persistence, LoadedOptionButtonsJoinTheirGroupLastCheckedWins)
+{
+    PropertyBag option;
+    option.set(QStringLiteral("Mode"), 2);
+    option.set(QStringLiteral("Value"), true);
+    lumoButtons_H* first = loadButton(option);
+    lumoButtons_H* second = loadButton(option);
+    lumoButtons_H* third = loadButton(option);
+    EXPECT_FALSE(first->Value());
+    EXPECT_FALSE(second->Value());
+    EXPECT_TRUE(third->Value());
+}
+
+TEST_F(Persistence, LoadingDrawsOnceTheShapeIsBuilt)
+{
+    PropertyBag bag;
+    bag.set(QStringLiteral("BackStyle"), 1);
+    bag.set(QStringLiteral("cBack"), 0x00FF00);
+    lumoButtons_H* b = loadButton(bag);
+    EXPECT_FALSE(probe(b).windowRegion().contains(QPoint(0, 0)));
+    EXPECT_EQ(pixelAt(probe(b).surface(), 50, 15), 0x00FF00);
+}
+
+}  // namespace
+}  // namespace vistrelo::test
