@@ -17,12 +17,16 @@ struct Option {
     const char* value;
 };
 
-// Channels are live streams: probe only until every stream's parameters are known and
-// start at once, instead of also reading a second of frames to guess the frame rate.
-// A profile may override these.
+// Channels are live streams, and zapping is what users do. Probe only until every
+// track's parameters are known instead of also reading 20 frames to guess the frame rate
+// (almost a second of a live stream), give up on a track that sends nothing after a
+// second, and abort the channel left behind at once instead of waiting up to 0.1 s for it
+// to close politely. A stream that stalls for 10 s counts as broken. A profile may
+// override all of these.
 constexpr Option kTuning[] = {
     {"demuxer-lavf-o", "fpsprobesize=0"},
     {"demuxer-lavf-analyzeduration", "1"},
+    {"demuxer-termination-timeout", "0"},
     {"network-timeout", "10"},
     // Decoding is in software unless a profile says otherwise; no GPU interop to probe.
     {"gpu-hwdec-interop", "no"},
