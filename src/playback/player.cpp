@@ -1,15 +1,378 @@
 #include "playback/player.h"
 
+#include "playback/stream_address.h"
+#include "playback/video_surface.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QResizeEvent>
+#include <mpv/client.h>
+
+namespace pb = vistrelo::playback;
+
+namespace {
+
+struct Option {
+    const char* name;
+    const char* value;
+};
+
+// Channels are live streams, and zapping is what users do. Probe only until every
+// track's parameters are known instead of also reading 20 frames to guess the frame rate
+// (almost a second of a live stream), give up on a track that sends nothing after a
+// second, and abort the channel left behind at once instead of waiting up to 0.1 s for it
+// to close politely. A stream that stalls for 10 s counts as broken. A profile may
+// override all of these.
+constexpr Option kTuning[] = {
+    {"demuxer-lavf-o", "fpsprobesize=0"},
+    {"demuxer-lavf-analyzeduration", "1"},
+    {"demuxer-termination-timeout", "0"},
+    {"network-timeout", "10"},
+    // Decoding is in software unless a profile says otherwise; no GPU interop to probe.
+    {"gpu-hwdec-interop", "no"},
+    {"audio-client-name", "Vistrelo"},
+};
+
+// Set after the profile, so that no profile can lift them.
+constexpr Option kRequired[] = {
+    {"idle", "yes"},
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"tls-verify", "yes"},
+    {"tls-ca-file", "/etc/ssl/certs/ca-certificates.crt"},
+    {"load-unsafe-playlists", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"osc", "no"},
+};
+
+const QString kUnavailable = QStringLiteral("Channel unavailable.");
+
+pb::StreamEnd streamEnd(mpv_end_file_reason reason)
+{
+    switch (reason) {
+    case MPV_END_FILE_REASON_EOF:
+        return pb::StreamEnd::Finished;
+    case MPV_END_FILE_REASON_ERROR:
+        return pb::StreamEnd::Failed;
+    default:
+        return pb::StreamEnd::Stopped;
+    }
+}
+
+qint64 int64Value(const mpv_event_property& property)
+{
+    return property.format == MPV_FORMAT_INT64 ? *static_cast<const int64_t*>(property.data) : 0;
+}
+
+std::optional<bool> flagValue(const mpv_event_property& property)
+{
+    if (property.format != MPV_FORMAT_FLAG)
+        return std::nullopt;
+    return *static_cast<const int*>(property.data) != 0;
+}
+
+}  // namespace
+
+// What the core tells us about, by property; MPV_FORMAT_NONE in a change means unavailable.
+struct Player::ObservedProperty {
+    const char* name;
+    mpv_format format;
+    void (Player::*handler)(const mpv_event_property&);
+};
+
+const Player::ObservedProperty Player::kObservedProperties[] = {
+    {"dwidth", MPV_FORMAT_INT64, &Player::onPictureWidth},
+    {"dheight", MPV_FORMAT_INT64, &Player::onPictureHeight},
+    {"seekable", MPV_FORMAT_FLAG, &Player::onSeekable},
+    {"partially-seekable", MPV_FORMAT_FLAG, &Player::onPartiallySeekable},
+};
+
+void Player::CoreDeleter::operator()(mpv_handle* core) const
+{
+    mpv_terminate_destroy(core);
+}
+
 Player::Player(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    QPalette p = palette();
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::black);
+    setPalette(background);
+    if (VideoSurface::openGLAvailable()) {
+        surface_ = new VideoSurface(this);
+        connect(surface_, &VideoSurface::rendererAttached, this, &Player::reloadForPicture);
+    }
+
+    notice_ = new QLabel(kUnavailable, this);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setAutoFillBackground(true);
+    notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette p = notice_->palette();
     p.setColor(QPalette::Window, Qt::black);
-    setPalette(p);
+    p.setColor(QPalette::WindowText, Qt::white);
+    notice_->setPalette(p);
+    QFont font = notice_->font();
+    font.setPointSize(14);
+    font.setBold(true);
+    notice_->setFont(font);
+    notice_->hide();
 }
 
-Player::~Player() = default;
+Player::~Player()
+{
+    delete surface_;
+    surface_ = nullptr;
+    stopCore();
+}
 
-void Player::LoadMovie(int, const QString&) {}
+void Player::LoadMovie(int, const QString& path)
+{
+    stopCore();
+    profilePath_ = path;
+    address_.clear();
+    watch_ = {};
+    seekable_ = partiallySeekable_ = false;
+    pictureWidth_ = pictureHeight_ = 0;
+    pictureSize_ = {};
+    showWatchState();
+    if (!startCore())
+        qWarning("Player: the player core could not be started");
+}
 
-void Player::SetVariable(const QString&, const QString&) {}
+void Player::SetVariable(const QString& name, const QString& value)
+{
+    if (name != u"l")
+        return;
+    const std::optional<QByteArray> address = pb::playableStreamAddress(value);
+    if (!address || (!core_ && !startCore()) || !loadStream(*address)) {
+        // The channel left behind must not go on playing under the notice.
+        stopStream();
+        watch_.refused();
+        showWatchState();
+    }
+}
+
+bool Player::noticeShown() const
+{
+    return !notice_->isHidden();
+}
+
+quint64 Player::framesRendered() const
+{
+    return surface_ ? surface_->framesRendered() : 0;
+}
+
+bool Player::canRender() const
+{
+    return surface_ && surface_->canRender();
+}
+
+QString Player::streamPath() const
+{
+    if (!core_)
+        return {};
+    char* path = mpv_get_property_string(core_.get(), "path");
+    const QString result = QString::fromUtf8(path);
+    mpv_free(path);
+    return result;
+}
+
+double Player::playbackTime() const
+{
+    double seconds = -1;
+    if (core_ && mpv_get_property(core_.get(), "playback-time", MPV_FORMAT_DOUBLE, &seconds) < 0)
+        seconds = -1;
+    return seconds;
+}
+
+bool Player::startCore()
+{
+    std::unique_ptr<mpv_handle, CoreDeleter> core(mpv_create());
+    if (!core)
+        return false;
+    for (const Option& option : kTuning)
+        mpv_set_option_string(core.get(), option.name, option.value);
+    if (!profilePath_.isEmpty()) {
+        const QFileInfo profile(profilePath_);
+        if (profile.isFile()
+            && mpv_load_config_file(core.get(), QFile::encodeName(profile.absoluteFilePath()).constData()) < 0)
+            qWarning("Player: the player profile %s could not be read", qPrintable(profilePath_));
+    }
+    for (const Option& option : kRequired) {
+        if (mpv_set_option_string(core.get(), option.name, option.value) < 0)
+            return false;
+    }
+    // Without a surface the picture is decoded and dropped; a video output that cannot
+    // draw would fail the whole stream.
+    if (mpv_set_option_string(core.get(), "vo", surface_ ? "libmpv" : "null") < 0)
+        return false;
+    if (mpv_initialize(core.get()) < 0)
+        return false;
+    for (const ObservedProperty& property : kObservedProperties)
+        mpv_observe_property(core.get(), 0, property.name, property.format);
+    mpv_set_wakeup_callback(core.get(), &Player::wakeUp, this);
+    core_ = std::move(core);
+    if (surface_)
+        surface_->setCore(core_.get());
+    return true;
+}
+
+void Player::stopCore()
+{
+    if (surface_)
+        surface_->setCore(nullptr);
+    core_.reset();
+}
+
+bool Player::loadStream(const QByteArray& address)
+{
+    const char* args[] = {"loadfile", address.constData(), "replace", nullptr};
+    mpv_node result;
+    if (mpv_command_ret(core_.get(), args, &result) < 0)
+        return false;
+    qint64 entry = 0;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list* map = result.u.list;
+        for (int i = 0; i < map->num; ++i) {
+            if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+                entry = map->values[i].u.int64;
+        }
+    }
+    mpv_free_node_contents(&result);
+    address_ = address;
+    ++streamsRequested_;
+    watch_.requested(entry);
+    return true;
+}
+
+void Player::stopStream()
+{
+    address_.clear();
+    if (!core_)
+        return;
+    const char* args[] = {"stop", nullptr};
+    mpv_command(core_.get(), args);
+}
+
+void Player::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (surface_)
+        surface_->setGeometry(rect());
+    notice_->setGeometry(rect());
+}
+
+// Called on the core's threads: only queue a drain for the UI thread, once per batch.
+void Player::wakeUp(void* player)
+{
+    auto* self = static_cast<Player*>(player);
+    if (!self->drainQueued_.exchange(true))
+        QMetaObject::invokeMethod(self, &Player::drainEvents, Qt::QueuedConnection);
+}
+
+void Player::drainEvents()
+{
+    drainQueued_ = false;
+    while (core_) {
+        const mpv_event* event = mpv_wait_event(core_.get(), 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+    pictureSizeMayHaveChanged();
+}
+
+void Player::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        seekable_ = partiallySeekable_ = false;
+        watch_.started(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        const bool wasPlaying = watch_.playing();
+        watch_.playbackRestarted();
+        showWatchState();
+        if (!wasPlaying && watch_.playing())
+            emit playbackStarted();
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        // A source that can be sought in, other than through our own cache, is a
+        // recording; live channels cannot.
+        watch_.ended(end->playlist_entry_id, streamEnd(end->reason), seekable_ && !partiallySeekable_);
+        showWatchState();
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        for (const ObservedProperty& observed : kObservedProperties) {
+            if (qstrcmp(observed.name, property->name) == 0)
+                (this->*observed.handler)(*property);
+        }
+        break;
+    }
+    case MPV_EVENT_SHUTDOWN:
+        // The core quit on its own; the next channel starts a fresh one.
+        stopCore();
+        address_.clear();
+        watch_.refused();
+        showWatchState();
+        break;
+    default:
+        break;
+    }
+}
+
+void Player::reloadForPicture()
+{
+    // A stream opened before there was anything to draw on has no picture.
+    if (core_ && !address_.isEmpty())
+        loadStream(address_);
+}
+
+void Player::onPictureWidth(const mpv_event_property& property)
+{
+    pictureWidth_ = int64Value(property);
+}
+
+void Player::onPictureHeight(const mpv_event_property& property)
+{
+    pictureHeight_ = int64Value(property);
+}
+
+// Both are remembered for the whole stream: they are gone again by the time it ends.
+void Player::onSeekable(const mpv_event_property& property)
+{
+    if (const std::optional<bool> flag = flagValue(property))
+        seekable_ = *flag;
+}
+
+void Player::onPartiallySeekable(const mpv_event_property& property)
+{
+    if (const std::optional<bool> flag = flagValue(property))
+        partiallySeekable_ = *flag;
+}
+
+void Player::pictureSizeMayHaveChanged()
+{
+    if (pictureWidth_ <= 0 || pictureHeight_ <= 0) {
+        pictureSize_ = {};
+        return;
+    }
+    const QSize size(static_cast<int>(pictureWidth_), static_cast<int>(pictureHeight_));
+    if (size == pictureSize_)
+        return;
+    pictureSize_ = size;
+    emit FSCommand(QStringLiteral("resize"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+}
+
+void Player::showWatchState()
+{
+    notice_->setVisible(watch_.unavailable());
+    if (watch_.unavailable())
+        notice_->raise();
+}

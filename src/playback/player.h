@@ -1,11 +1,26 @@
 #pragma once
 
-#include <QString>
+#include "playback/channel_watch.h"
+
+#include <QByteArray>
 #include <QWidget>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_event_property;
+class QLabel;
+class VideoSurface;
 
 // The player area of the main window. Keeps the surface the window talks to: load the
 // player profile once, hand it a stream address through the variable "l", and hear of
 // picture size changes through FSCommand.
+//
+// Owns one libmpv core and the surface it draws on. Without OpenGL (headless runs) there
+// is no surface: streams still open, play and end, but no picture is drawn.
 class Player : public QWidget {
     Q_OBJECT
 
@@ -13,9 +28,73 @@ public:
     explicit Player(QWidget* parent = nullptr);
     ~Player() override;
 
+    // Starts a fresh core with the player profile at `path` (mpv option syntax), or with
+    // the defaults when there is no such file. `layer` is kept for the caller's sake.
     void LoadMovie(int layer, const QString& path);
+    // "l" plays the stream at `value`, replacing the current one at once. Addresses that
+    // are not network streams never reach the core; they show the unavailable notice.
     void SetVariable(const QString& name, const QString& value);
+
+    // Observation
+    bool noticeShown() const;
+    bool isPlaying() const { return watch_.playing(); }
+    // Addresses handed to the core since construction.
+    int streamsRequested() const { return streamsRequested_; }
+    // The core's idea of what it plays; empty when it plays nothing or does not run.
+    QString streamPath() const;
+    // Seconds into the current stream; negative when nothing plays.
+    double playbackTime() const;
+    // The picture size of the current stream; empty when it has no picture yet.
+    QSize pictureSize() const { return pictureSize_; }
+    // Frames drawn by the core into this widget.
+    quint64 framesRendered() const;
+    bool canRender() const;
 
 signals:
     void FSCommand(const QString& command, const QString& args);
+    // The requested stream began to play.
+    void playbackStarted();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct CoreDeleter {
+        void operator()(mpv_handle* core) const;
+    };
+    struct ObservedProperty;
+    static const ObservedProperty kObservedProperties[];
+
+    bool startCore();
+    void stopCore();
+    bool loadStream(const QByteArray& address);
+    void stopStream();
+
+    static void wakeUp(void* player);
+    void drainEvents();
+    void handleEvent(const mpv_event& event);
+    void reloadForPicture();
+
+    void onPictureWidth(const mpv_event_property& property);
+    void onPictureHeight(const mpv_event_property& property);
+    void onSeekable(const mpv_event_property& property);
+    void onPartiallySeekable(const mpv_event_property& property);
+    void pictureSizeMayHaveChanged();
+    void showWatchState();
+
+    QString profilePath_;
+    QByteArray address_;
+    vistrelo::playback::ChannelWatch watch_;
+    QLabel* notice_ = nullptr;
+    int streamsRequested_ = 0;
+    bool seekable_ = false;
+    bool partiallySeekable_ = false;
+    qint64 pictureWidth_ = 0;
+    qint64 pictureHeight_ = 0;
+    QSize pictureSize_;
+    std::atomic<bool> drainQueued_{false};
+
+    // Teardown order (~Player): the surface with its render context first, then the core.
+    VideoSurface* surface_ = nullptr;
+    std::unique_ptr<mpv_handle, CoreDeleter> core_;
 };

@@ -1,0 +1,58 @@
+#include "playback/channel_watch.h"
+
+namespace vistrelo::playback {
+
+void ChannelWatch::refused()
+{
+    wanted_ = 0;
+    current_ = 0;
+    playing_ = false;
+    unavailable_ = true;
+}
+
+void ChannelWatch::requested(qint64 entry)
+{
+    // The notice of the channel left behind stays until this one plays.
+    wanted_ = entry;
+    current_ = 0;
+    playing_ = false;
+}
+
+void ChannelWatch::started(qint64 entry)
+{
+    if (ours(entry))
+        current_ = entry;
+}
+
+void ChannelWatch::playbackRestarted()
+{
+    if (!ours(current_))
+        return;
+    playing_ = true;
+    unavailable_ = false;
+}
+
+void ChannelWatch::ended(qint64 entry, StreamEnd how, bool recording)
+{
+    if (!ours(entry))
+        return;
+    const bool wasPlaying = playing_ && entry == current_;
+    if (entry == current_) {
+        current_ = 0;
+        playing_ = false;
+    }
+    switch (how) {
+    case StreamEnd::Stopped:
+        break;
+    case StreamEnd::Failed:
+        unavailable_ = true;
+        break;
+    case StreamEnd::Finished:
+        // A recording that played to its end is over; a live channel that ends has died.
+        if (!(wasPlaying && recording))
+            unavailable_ = true;
+        break;
+    }
+}
+
+}  // namespace vistrelo::playback

@@ -1,0 +1,149 @@
+#include "playback/video_surface.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <mpv/render_gl.h>
+
+namespace {
+
+void* glProcAddress(void*, const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
+}
+
+}  // namespace
+
+void VideoSurface::RendererDeleter::operator()(mpv_render_context* renderer) const
+{
+    mpv_render_context_free(renderer);
+}
+
+VideoSurface::VideoSurface(QWidget* parent) : QOpenGLWidget(parent)
+{
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (renderer_)
+            mpv_render_context_report_swap(renderer_.get());
+    });
+}
+
+VideoSurface::~VideoSurface()
+{
+    // The context's destruction signal would reach us half destroyed.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
+    release();
+}
+
+bool VideoSurface::openGLAvailable()
+{
+    static const bool available = [] {
+        // The headless platforms' backing stores cannot show OpenGL content; Qt crashes
+        // flushing a window that holds a QOpenGLWidget there, even with a working context.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == u"offscreen" || platform == u"minimal")
+            return false;
+        QOpenGLContext context;
+        if (!context.create())
+            return false;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface))
+            return false;
+        context.doneCurrent();
+        return true;
+    }();
+    return available;
+}
+
+void VideoSurface::setCore(mpv_handle* core)
+{
+    if (core == core_)
+        return;
+    release();
+    core_ = core;
+    attach();
+}
+
+bool VideoSurface::attach()
+{
+    if (renderer_ || !core_ || !isValid())
+        return renderer_ != nullptr;
+    makeCurrent();
+    mpv_opengl_init_params gl{&glProcAddress, nullptr};
+    char api[] = MPV_RENDER_API_TYPE_OPENGL;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, api},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context* renderer = nullptr;
+    if (mpv_render_context_create(&renderer, core_, params) < 0) {
+        qWarning("VideoSurface: the player core cannot draw with this OpenGL context");
+        return false;
+    }
+    renderer_.reset(renderer);
+    mpv_render_context_set_update_callback(renderer, &VideoSurface::renderUpdate, this);
+    return true;
+}
+
+void VideoSurface::release()
+{
+    if (!renderer_)
+        return;
+    makeCurrent();
+    renderer_.reset();
+    doneCurrent();
+}
+
+void VideoSurface::initializeGL()
+{
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::release,
+            Qt::DirectConnection);
+    if (attach())
+        emit rendererAttached();
+}
+
+void VideoSurface::paintGL()
+{
+    if (!renderer_) {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), qRound(width() * ratio),
+                       qRound(height() * ratio), 0};
+    int flipY = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(renderer_.get(), params);
+    if (framePending_) {
+        framePending_ = false;
+        ++framesRendered_;
+    }
+}
+
+// Called on the core's threads: only queue a redraw for the UI thread, once per batch.
+void VideoSurface::renderUpdate(void* surface)
+{
+    auto* self = static_cast<VideoSurface*>(surface);
+    if (!self->redrawQueued_.exchange(true))
+        QMetaObject::invokeMethod(self, &VideoSurface::redraw, Qt::QueuedConnection);
+}
+
+void VideoSurface::redraw()
+{
+    redrawQueued_ = false;
+    if (renderer_ && (mpv_render_context_update(renderer_.get()) & MPV_RENDER_UPDATE_FRAME)) {
+        framePending_ = true;
+        update();
+    }
+}

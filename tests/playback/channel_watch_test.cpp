@@ -1,0 +1,83 @@
+#include "playback/channel_watch.h"
+
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <vector>
+
+namespace pb = vistrelo::playback;
+
+namespace {
+
+// One event of the player core, or one request of ours.
+struct Step {
+    enum Kind { Refused, Requested, Started, Restarted, Ended } kind;
+    qint64 entry = 0;
+    pb::StreamEnd how = pb::StreamEnd::Stopped;
+    bool recording = false;
+};
+
+Step refused() { return {Step::Refused}; }
+Step requested(qint64 e) { return {Step::Requested, e}; }
+Step started(qint64 e) { return {Step::Started, e}; }
+Step restarted() { return {Step::Restarted}; }
+Step ended(qint64 e, pb::StreamEnd how, bool recording = false) { return {Step::Ended, e, how, recording}; }
+
+constexpr auto Failed = pb::StreamEnd::Failed;
+constexpr auto Finished = pb::StreamEnd::Finished;
+constexpr auto Stopped = pb::StreamEnd::Stopped;
+
+struct WatchCase {
+    const char* name;
+    std::vector<Step> steps;
+    bool unavailable;
+    bool playing;
+};
+
+const WatchCase kCases[] = {
+    {"nothing_asked", {}, false, false},
+    {"opening", {requested(1), started(1)}, false, false},
+    {"plays", {requested(1), started(1), restarted()}, false, true},
+    {"cannot_open", {requested(1), started(1), ended(1, Failed)}, true, false},
+    {"refused", {refused()}, true, false},
+    {"dies_while_playing", {requested(1), started(1), restarted(), ended(1, Failed)}, true, false},
+    {"live_stream_ends", {requested(1), started(1), restarted(), ended(1, Finished)}, true, false},
+    {"recording_plays_to_its_end", {requested(1), started(1), restarted(), ended(1, Finished, true)}, false, false},
+    {"ends_before_playing_anything", {requested(1), started(1), ended(1, Finished, true)}, true, false},
+    {"notice_stays_while_next_opens", {refused(), requested(1), started(1)}, true, false},
+    {"notice_goes_when_next_plays", {requested(1), started(1), ended(1, Failed), requested(2), started(2), restarted()},
+     false, true},
+    {"replaced_stream_stops_quietly", {requested(1), started(1), restarted(), requested(2), ended(1, Stopped),
+                                       started(2), restarted()},
+     false, true},
+    {"late_failure_of_left_channel_ignored", {requested(1), started(1), requested(2), ended(1, Failed), started(2)},
+     false, false},
+    {"late_restart_of_left_channel_ignored", {requested(1), started(1), requested(2), restarted()}, false, false},
+    {"channel_skipped_before_it_started", {requested(1), requested(2), started(2), restarted()}, false, true},
+    {"playlist_hands_on_to_its_entries", {requested(1), started(1), ended(1, Stopped), started(2), restarted()}, false,
+     true},
+    {"events_after_refusal_ignored", {requested(1), started(1), refused(), restarted(), ended(1, Stopped)}, true,
+     false},
+};
+
+class ChannelWatchCase : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(ChannelWatchCase, FollowsTheChannelAskedFor)
+{
+    pb::ChannelWatch watch;
+    for (const Step& s : GetParam().steps) {
+        switch (s.kind) {
+        case Step::Refused: watch.refused(); break;
+        case Step::Requested: watch.requested(s.entry); break;
+        case Step::Started: watch.started(s.entry); break;
+        case Step::Restarted: watch.playbackRestarted(); break;
+        case Step::Ended: watch.ended(s.entry, s.how, s.recording); break;
+        }
+    }
+    EXPECT_EQ(watch.unavailable(), GetParam().unavailable);
+    EXPECT_EQ(watch.playing(), GetParam().playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelWatchCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
