@@ -1,0 +1,125 @@
+// Starts the real program against a list service on 127.0.0.1 and uses it through the X
+// server: the list fills, a click plays the first channel, ending the program writes the
+// catalogue back.
+#include "playback/stream_server.h"
+#include "support/http_test_server.h"
+#include "support/message_recorder.h"
+#include "x_close.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vistrelo::test {
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+enum class Ending { CloseWindow, TerminateSignal };
+
+class Program : public ::testing::TestWithParam<Ending> {
+protected:
+    ScopedWorkingFolder work;
+    HttpTestServer server;
+    QProcess program;
+    QByteArray catalogue;
+
+    void SetUp() override
+    {
+        const QString clip = work.file("clip.ts");
+        ASSERT_TRUE(makeClip(clip, QStringLiteral("320x240"), 30));
+        server.on("/stream/1.ts", HttpReply::answer(200, readFile(clip), {{"Content-Type", "video/mp2t"}}));
+        // The second record is short: the written-back file shows all four fields.
+        catalogue = "First;France`" + server.root() + "/stream/1.ts``}Second`" + server.root() + "/stream/2.ts";
+        server.on("/list.php", HttpReply::answer(200, catalogue));
+
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VISTRELO_ASSETS_DIR "/progress_bar.gif"), work.file("progress_bar.gif")));
+        ASSERT_TRUE(writeFile(work.file("uninit.dll"), "Old`http://127.0.0.1:9/old``\r\n"));
+        ASSERT_TRUE(writeFile(work.file("config/Vistrelo/Vistrelo.conf"),
+                              "[ListService]\nPrimary=" + server.root() + "/\nSecondary="
+                                  + HttpTestServer::refusedRoot() + "\nKey=e2e\n"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.file("config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.path());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(VISTRELO_BINARY), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    unsigned long mainWindow()
+    {
+        QString id;
+        (void)QTest::qWaitFor([&] {
+            id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vistrelo$"}).section('\n', 0, 0);
+            return !id.isEmpty();
+        }, 20000);
+        return id.toULong();
+    }
+};
+
+TEST_P(Program, ListFillsAClickPlaysAndEndingWritesTheCatalogueBack)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestsFor("/list.php").isEmpty(); }, 30000));
+    EXPECT_EQ(server.requestsFor("/list.php").first().query, "key=e2e");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(work.file("uninit.dll")) == catalogue + "\r\n"; }, 20000));
+
+    const unsigned long window = mainWindow();
+    ASSERT_NE(window, 0u);
+    // The first channel button, at the middle of its design rectangle (15 twips a pixel).
+    const QString id = QString::number(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "662", "52", "click", "1"});
+        return QTest::qWaitFor([&] { return !server.requestsFor("/stream/1.ts").isEmpty(); }, 1500);
+    }, 30000)) << "clicking the first channel never reached its stream";
+    EXPECT_TRUE(server.requestsFor("/stream/2.ts").isEmpty());
+
+    if (GetParam() == Ending::CloseWindow)
+        ASSERT_TRUE(requestClose(window));
+    else
+        program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(readFile(work.file("uninit.dll")), catalogue + "``\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, Program, ::testing::Values(Ending::CloseWindow, Ending::TerminateSignal),
+                         [](const auto& info) {
+                             return info.param == Ending::CloseWindow ? "CloseWindow" : "TerminateSignal";
+                         });
+
+}  // namespace
+}  // namespace vistrelo::test
