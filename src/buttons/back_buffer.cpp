@@ -289,6 +289,51 @@ void BackBuffer::combineSilhouette(QPoint at, const QImage& picture)
     }
 }
 
+void BackBuffer::invertFocusFrame(const PixelRect& r)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    const auto dot = [&](int x, int y) {
+        // The dots sit on a fixed checkerboard, so a second pass meets the same pixels.
+        if ((x + y) % 2 != 0 || !allowed(x, y))
+            return;
+        reinterpret_cast<QRgb*>(image_.scanLine(y))[x] ^= 0x00FFFFFFu;
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 > r.top)
+            dot(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left)
+            dot(r.right - 1, y);
+    }
+}
+
+void BackBuffer::polyline(std::initializer_list<QPoint> points)
+{
+    if (points.size() == 0)
+        return;
+    moveTo(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        lineTo(*it);
+}
+
+void BackBuffer::ellipseOutline(int l, int t, int r, int b)
+{
+    if (image_.isNull() || pen_.style == kPenNone || r - l < 2 || b - t < 2)
+        return;
+    QPainter painter(&image_);
+    if (clip_)
+        painter.setClipRegion(*clip_);
+    const Qt::PenStyle style = pen_.style == kPenDot ? Qt::DotLine : pen_.style == kPenDash ? Qt::DashLine : Qt::SolidLine;
+    painter.setPen(QPen(QColor::fromRgb(toQRgb(pen_.colour)), std::max(1, pen_.width), style));
+    painter.setBrush(Qt::NoBrush);
+    // A one-pixel outline of the rectangle (l, t)-(r, b), right and bottom exclusive.
+    painter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+}
+
 void BackBuffer::GradientFill(Colour from, Colour to, int gradientMode, QSize screenPixels)
 {
     const int SW = width();
@@ -317,6 +362,38 @@ void BackBuffer::GradientFill(Colour from, Colour to, int gradientMode, QSize sc
             l += stripe;
         }
     }
+}
+
+void BlitTransparent(BackBuffer& target, PixelRect dst, const QImage& bitmap, PixelRect src, int& w, int& h)
+{
+    if (bitmap.isNull())
+        return;
+    if (src.right == 0)
+        src.right = bitmap.width();
+    if (src.bottom == 0)
+        src.bottom = bitmap.height();
+    const int sw = src.width();
+    const int sh = src.height();
+    const int dw = dst.right == 0 ? w : dst.width();
+    const int dh = dst.bottom == 0 ? h : dst.height();
+    if ((dw < w || dh < h) && w > 0 && h > 0) {
+        const float s = std::min(float(dw) / float(w), float(dh) / float(h));
+        w = int(std::nearbyint(float(w) * s));
+        h = int(std::nearbyint(float(h) * s));
+    }
+    if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0 || dw <= 0 || dh <= 0)
+        return;
+
+    const QRgb key = bitmap.pixel(0, 0) | 0xFF000000u;
+    QImage part = bitmap.copy(src.left, src.top, sw, sh).convertToFormat(QImage::Format_RGB32);
+    if (part.size() != QSize(w, h))
+        part = part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Only the area of dst goes back; the rest of w x h falls outside it.
+    const int cw = std::min(w, dw);
+    const int ch = std::min(h, dh);
+    if (part.width() > cw || part.height() > ch)
+        part = part.copy(0, 0, cw, ch);
+    target.blitKeyed(QPoint(dst.left, dst.top), part, key);
 }
 
 }  // namespace vistrelo::buttons

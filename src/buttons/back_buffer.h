@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QSize>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 namespace vistrelo::buttons {
@@ -121,6 +122,14 @@ public:
     // bit by bit on the colour values, so white lets the buffer through and black is grey.
     void combineSilhouette(QPoint at, const QImage& picture);
 
+    // The dotted focus frame of `r`: every other border pixel inverted, so drawing it a
+    // second time removes it.
+    void invertFocusFrame(const PixelRect& r);
+    // Lines in the selected pen through `points`, each stopping before its end point.
+    void polyline(std::initializer_list<QPoint> points);
+    // The outline of the ellipse in (l, t)-(r, b) in the selected pen (any style).
+    void ellipseOutline(int l, int t, int r, int b);
+
     // Stripes of a gradient from `from` to `to` across the bitmap: modes 1 and 2 run
     // left to right and right to left, 3 and 4 top to bottom and bottom to top. A bitmap
     // longer than a third of the screen in the gradient's direction gets 2-pixel stripes.
@@ -143,5 +152,12 @@ private:
     bool hasBitmap_ = false;
     bool hasFont_ = false;
 };
+
+// Copies `bitmap` (or its part `src`) onto `target` at the top-left corner of `dst`,
+// stretched to w x h, leaving the pixels of its key colour (that of pixel (0, 0)) out.
+// A right edge of 0 in `src` or `dst` means the full size (the bitmap's, or w x h); when
+// `dst` is smaller than w x h, w and h shrink to fit it with the picture's proportions.
+// Nothing outside dst's area is touched.
+void BlitTransparent(BackBuffer& target, PixelRect dst, const QImage& bitmap, PixelRect src, int& w, int& h);
 
 }  // namespace vistrelo::buttons

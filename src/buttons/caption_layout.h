@@ -1,0 +1,48 @@
+#pragma once
+
+#include "buttons/back_buffer.h"
+
+#include <QSize>
+#include <functional>
+
+namespace vistrelo::buttons {
+
+// The part of the button the caption and picture are laid out in. Slanted shapes reach a
+// third of the way into their slanted parts; custom shapes keep 3 pixels clear each side.
+struct ContentArea {
+    int left = 0;
+    int rightLimit = 0;
+    int width = 0;
+};
+ContentArea contentArea(int shape, int SW, int faceLeft, int faceRight);
+
+struct CaptionLayoutInput {
+    int SW = 0;
+    int SH = 0;
+    int shape = 0;
+    int faceLeft = 0;
+    int faceRight = 0;
+    bool hasCaption = false;
+    int captionAlign = 2;  // 0 left, 1 right, 2 centre
+    int captionStyle = 0;  // 1 and 2 need room for the shadow pair
+    bool hasPicture = false;
+    int pictureAlign = 0;
+    int imgSize = 16;
+    QSize pictureSize;  // natural size, for fitting at imgSize 48
+};
+
+struct CaptionLayout {
+    PixelRect captionRect;
+    PixelRect pictureRect;
+    // The picture must be scaled anew to pictureRect (stretched and fitted sizes).
+    bool rebuildPicture = false;
+};
+
+// Measures the caption word-wrapped to at most maxW pixels wide, starting from a block of
+// maxW x maxH; returns the measured block's size.
+using CaptionMeasure = std::function<QSize(int maxW, int maxH)>;
+
+// Where the caption and the picture go on a button.
+CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& measure);
+
+}  // namespace vistrelo::buttons
