@@ -19,6 +19,7 @@ QFont captionFont(const QFont& base, double twipsPerPixel)
     font.setItalic(base.italic());
     font.setUnderline(base.underline());
     font.setStrikeOut(base.strikeOut());
+    font.setStyleStrategy(base.styleStrategy());  // e.g. a font asked to draw without smoothing
     return font;
 }
 

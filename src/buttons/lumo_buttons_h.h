@@ -264,7 +264,8 @@ private:
     void RenderStyle5(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
     void RenderStyle6(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
     void RenderStyle7(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void renderPlain(EdgeColours& colours, short& edgeState, short& result);
+    void DrawEdges(EdgePoints& points, const EdgeColours& colours, int outerPenStyle);
+    void DrawFocus(Colour colour, bool solid, bool aroundContent);
 
     // lumo_content.cpp
     void LayoutCaption();

@@ -421,7 +421,7 @@ TEST_F(Model, DelayDrawingHoldsEveryRedrawUntilItEnds)
 
     button->DelayDrawing(false);
     EXPECT_EQ(probe().redrawCount(), redraws + 1);
-    EXPECT_EQ(pixelAt(probe().surface(), 1, 1), 0x0000FF);
+    EXPECT_EQ(pixelAt(probe().surface(), 90, 15), 0x0000FF);
 }
 
 TEST_F(Model, RefreshEndsADelay)

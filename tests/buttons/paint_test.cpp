@@ -16,12 +16,13 @@ TEST_F(Paint, ShineDarkensEachRowTo25BelowTheFill)
     const Colour fill = probe(b).faceColor();
     ASSERT_EQ(fill, 0xF1F1F0);
     const QImage& surface = probe(b).surface();
-    EXPECT_EQ(pixelAt(surface, 50, 0), Shade(fill, 0, true));
-    // -25/20 * 10 = -12.5 goes to the even -12.
+    // Rows 0-2 and 17-19 lie under the bevel. -25/20 * 3 = -3.75 goes to -4,
+    // -25/20 * 10 = -12.5 to the even -12.
+    EXPECT_EQ(pixelAt(surface, 50, 3), Shade(fill, -4, true));
     EXPECT_EQ(pixelAt(surface, 50, 10), Shade(fill, -12, true));
-    EXPECT_EQ(pixelAt(surface, 50, 19), Shade(fill, -24, true));
-    for (int x = 0; x < 100; x += 33)
-        EXPECT_EQ(pixelAt(surface, x, 19), Shade(fill, -24, true)) << "rows run across";
+    EXPECT_EQ(pixelAt(surface, 50, 16), Shade(fill, -20, true));
+    for (int x = 3; x < 97; x += 31)
+        EXPECT_EQ(pixelAt(surface, x, 16), Shade(fill, -20, true)) << "rows run across";
 }
 
 TEST_F(Paint, DisabledStyle2CommandButtonHasNoShine)
@@ -31,11 +32,12 @@ TEST_F(Paint, DisabledStyle2CommandButtonHasNoShine)
     b->setButtonStyle(2);
     b->setEnabled(false);
     const Colour face = Shade(0xF1F1F0, -24, true);
-    EXPECT_EQ(pixelAt(probe(b).surface(), 50, 0), face);
-    EXPECT_EQ(pixelAt(probe(b).surface(), 50, 19), face);
+    EXPECT_EQ(pixelAt(probe(b).surface(), 50, 3), face);
+    EXPECT_EQ(pixelAt(probe(b).surface(), 50, 16), face);
 }
 
-// The face a style shows in a state, read at the top edge of a captionless button.
+// The face a style shows in a state, read in the middle of a captionless button; style 2's
+// shine darkens row 15 of 30 by 12.
 struct FaceCase {
     const char* name;
     int style;
@@ -52,11 +54,11 @@ const FaceCase kFaceCases[] = {
     {"Style0Pressed", 0, "pressed", [](Colour B, Colour) { return B; }},
     {"Style0Checked", 0, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
     {"Style4Checked", 4, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
-    {"Style2Normal", 2, "normal", [](Colour B, Colour) { return Shade(Shade(B, 48, true), 0, true); }},
-    {"Style2Hover", 2, "hover", [](Colour, Colour H) { return Shade(Shade(H, 48, true), 0, true); }},
+    {"Style2Normal", 2, "normal", [](Colour B, Colour) { return Shade(Shade(B, 48, true), -12, true); }},
+    {"Style2Hover", 2, "hover", [](Colour, Colour H) { return Shade(Shade(H, 48, true), -12, true); }},
     {"Style2Pressed", 2, "pressed",
-     [](Colour B, Colour) { return Shade(Shade(Shade(B, 48, true), -32, true), 0, true); }},
-    {"Style2Checked", 2, "checked", [](Colour, Colour) { return Shade(Shade(0xFFFFFF, -32, true), 0, true); }},
+     [](Colour B, Colour) { return Shade(Shade(Shade(B, 48, true), -32, true), -12, true); }},
+    {"Style2Checked", 2, "checked", [](Colour, Colour) { return Shade(Shade(0xFFFFFF, -32, true), -12, true); }},
     {"Style3Normal", 3, "normal", [](Colour B, Colour) { return B; }},
     {"Style3Pressed", 3, "pressed", [](Colour, Colour) { return Colour(0x8D8D8C); }},
     {"Style3Checked", 3, "checked", [](Colour, Colour) { return Colour(0xADADAB); }},
@@ -88,7 +90,7 @@ TEST_P(FaceColourTest, FillsTheFaceWithTheStylesColour)
         button->setValue(true);
     }
     p.redraw();
-    EXPECT_EQ(pixelAt(p.surface(), 50, 0), c.expected(kBack, kHover)) << std::hex << pixelAt(p.surface(), 50, 0);
+    EXPECT_EQ(pixelAt(p.surface(), 50, 15), c.expected(kBack, kHover)) << std::hex << pixelAt(p.surface(), 50, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, FaceColourTest, ::testing::ValuesIn(kFaceCases),
@@ -104,6 +106,7 @@ TEST_F(Paint, SystemButtonFaceResolvesThroughThePalette)
 
 TEST_F(Paint, GradientRunsFromTheFaceAndGivesWayToADistinctHoverColour)
 {
+    button->setButtonStyle(5);  // frameless at rest, so the edge columns show the gradient
     button->setBackColor(0x0000FF);
     button->setGradientColor(0xFF0000);
     button->setGradientMode(1);
@@ -115,8 +118,8 @@ TEST_F(Paint, GradientRunsFromTheFaceAndGivesWayToADistinctHoverColour)
     p.setStateFlags(LumoProbe::kOver);
     p.setHovering(true);
     p.redraw();
-    EXPECT_EQ(pixelAt(p.surface(), 0, 15), 0x00FF00);
-    EXPECT_EQ(pixelAt(p.surface(), 99, 15), 0x00FF00);
+    EXPECT_EQ(pixelAt(p.surface(), 3, 15), 0x00FF00);
+    EXPECT_EQ(pixelAt(p.surface(), 96, 15), 0x00FF00);
 }
 
 TEST_F(Paint, ARedrawThatMovesTheWindowKeepsThePreviousPicture)

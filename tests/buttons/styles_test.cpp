@@ -1,0 +1,402 @@
+#include "button_fixture.h"
+
+#include <functional>
+
+namespace vistrelo::test {
+namespace {
+
+using buttons::kBlack;
+using buttons::kGrey;
+using buttons::kWhite;
+using buttons::Shade;
+
+// The states the renderers tell apart, set the way input would leave the button.
+enum class State {
+    Normal,
+    Hover,
+    Pressed,
+    Default,
+    DefaultWithoutFocusRect,
+    Disabled,
+    CheckedBox,
+    UncheckedBox,
+};
+
+void applyState(lumoButtons_H* b, State state)
+{
+    LumoProbe p(*b);
+    switch (state) {
+    case State::Normal: break;
+    case State::Hover:
+        p.setStateFlags(LumoProbe::kOver);
+        p.setHovering(true);
+        break;
+    case State::Pressed:
+        p.setStateFlags(LumoProbe::kOver | LumoProbe::kPressed);
+        p.setHovering(true);
+        p.setHeld(true);
+        break;
+    case State::Default: p.setStateFlags(LumoProbe::kDefaultLook); break;
+    case State::DefaultWithoutFocusRect:
+        b->setShowFocusRect(false);
+        p.setStateFlags(LumoProbe::kDefaultLook);
+        break;
+    case State::Disabled: b->setEnabled(false); break;
+    case State::CheckedBox:
+        b->setMode(1);
+        b->setValue(true);
+        break;
+    case State::UncheckedBox: b->setMode(1); break;
+    }
+    p.redraw();
+}
+
+// The twelve sides in the order of the edge-colour table: inner, middle, outer ring, each
+// left, top, right, bottom. kFace stands for "not drawn: the face shows".
+constexpr Colour kFace = -2;
+using Sides = std::array<Colour, 12>;
+
+Sides rings(std::array<Colour, 4> inner, std::array<Colour, 4> middle, std::array<Colour, 4> outer)
+{
+    Sides s{};
+    for (int i = 0; i < 4; ++i) {
+        s[std::size_t(i)] = inner[std::size_t(i)];
+        s[std::size_t(i + 4)] = middle[std::size_t(i)];
+        s[std::size_t(i + 8)] = outer[std::size_t(i)];
+    }
+    return s;
+}
+
+std::array<Colour, 4> all4(Colour c)
+{
+    return {c, c, c, c};
+}
+
+// Colours derived from the back colour B the cases use.
+constexpr Colour kBack = 0xC0C0C0;
+const Colour kFace2 = Shade(kBack, 48, true);  // style 2's face, P for a command button
+Colour S(std::int16_t d)
+{
+    return Shade(kFace2, d, true);
+}
+
+struct StyleCase {
+    const char* name;
+    int style;
+    State state;
+    std::function<Sides()> sides;
+    Colour face;  // the face away from the edges (style 2: before its shine)
+};
+
+const StyleCase kStyleCases[] = {
+    // Style 2, the program's look: fixed state colours, outer ring dark blue.
+    {"Style2Normal", 2, State::Normal,
+     [] {
+         return rings({S(-10), S(10), S(-24), S(-32)}, {S(-5), S(16), S(-36), S(-48)}, all4(0x733C00));
+     },
+     kFace2},
+    {"Style2HoverIsOrange", 2, State::Hover,
+     [] {
+         return rings({0x6BCBFF, 0x8CDBFF, 0x6BCBFF, 0x31B2FF}, {0x31B2FF, 0xA6E9FF, 0x31B2FF, 0x0096E7},
+                      all4(0x733C00));
+     },
+     Shade(kBack, 48, true)},
+    {"Style2PressedShadesFromTheFace", 2, State::Pressed,
+     [] { return rings({S(-22), S(-24), kFace2, S(10)}, {S(-32), S(-32), S(5), S(16)}, all4(0x733C00)); },
+     Shade(kFace2, -32, true)},
+    {"Style2DefaultIsBlue", 2, State::Default,
+     [] {
+         return rings({0xF0D1B5, 0xF7D7BD, 0xF0D1B5, 0xE7AE8C}, {0xE7AE8C, 0xFFDFBF, 0xE7AE8C, 0xEF826B},
+                      all4(0x733C00));
+     },
+     kFace2},
+    {"Style2DefaultWithoutFocusRectLooksNormal", 2, State::DefaultWithoutFocusRect,
+     [] {
+         return rings({S(-10), S(10), S(-24), S(-32)}, {S(-5), S(16), S(-36), S(-48)}, all4(0x733C00));
+     },
+     kFace2},
+    {"Style2DisabledHasOnlyTheOuterRing", 2, State::Disabled,
+     [] { return rings(all4(kFace), all4(kFace), all4(Shade(kFace2, -84, true))); }, Shade(kFace2, -24, true)},
+    {"Style2CheckedBoxShadesFromTheCheckedFace", 2, State::CheckedBox,
+     [] {
+         const Colour P = Shade(kWhite, -32, true);
+         const auto s = [P](std::int16_t d) { return Shade(P, d, true); };
+         return rings({s(-22), s(-24), P, s(10)}, {s(-32), s(-32), s(5), s(16)}, all4(0x733C00));
+     },
+     Shade(kWhite, -32, true)},
+
+    // Style 0, the classic raised button.
+    {"Style0Normal", 0, State::Normal,
+     [] { return rings(all4(kFace), {0xE9E9E9, 0xE9E9E9, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}); },
+     kBack},
+    {"Style0Default", 0, State::Default,
+     [] { return rings({0xE9E9E9, 0xE9E9E9, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}, all4(kBlack)); },
+     kBack},
+    {"Style0Pressed", 0, State::Pressed,
+     [] { return rings(all4(kFace), {kFace, kFace, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}); }, kBack},
+    {"Style0CheckedIsSunken", 0, State::CheckedBox,
+     [] { return rings(all4(kFace), {kFace, kFace, 0xE9E9E9, 0xE9E9E9}, {kBlack, kBlack, kWhite, kWhite}); },
+     0xE0E0DF},
+
+    // Style 1, two-line bevel in a black frame.
+    {"Style1Normal", 1, State::Normal,
+     [] { return rings({kWhite, kWhite, kGrey, kGrey}, {kWhite, kWhite, kGrey, kGrey}, all4(kBlack)); }, kBack},
+    {"Style1Pressed", 1, State::Pressed,
+     [] { return rings({kGrey, kGrey, kWhite, kWhite}, {kGrey, kGrey, kWhite, kWhite}, all4(kBlack)); }, kBack},
+
+    // Style 3, flat with a thin frame; dark = Shade(grey, -26).
+    {"Style3Normal", 3, State::Normal,
+     [] { return rings(all4(kFace), {kWhite, kWhite, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite}); },
+     kBack},
+    {"Style3Pressed", 3, State::Pressed,
+     [] {
+         return rings(all4(kFace), {0x8D8D8C, 0x8D8D8C, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite});
+     },
+     0x8D8D8C},
+    {"Style3UncheckedBoxIsWhiteTopLeft", 3, State::UncheckedBox,
+     [] { return rings(all4(kFace), {kWhite, kWhite, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite}); },
+     kBack},
+    {"Style3CheckedBoxIsFaceColouredTopLeft", 3, State::CheckedBox,
+     [] {
+         return rings(all4(kFace), {0xADADAB, 0xADADAB, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite});
+     },
+     0xADADAB},
+    {"Style3DisabledFramesInDarkOnly", 3, State::Disabled,
+     [] { return rings(all4(kFace), all4(kFace), all4(0x676766)); }, kBack},
+
+    // Style 4, one raised or sunken frame.
+    {"Style4Normal", 4, State::Normal, [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); },
+     kBack},
+    {"Style4Pressed", 4, State::Pressed,
+     [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
+
+    // Style 5, flat until the pointer comes.
+    {"Style5AwayHasNoFrame", 5, State::Normal, [] { return rings(all4(kFace), all4(kFace), all4(kFace)); }, kBack},
+    {"Style5HoverIsRaised", 5, State::Hover,
+     [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); }, kBack},
+    {"Style5PressedIsSunken", 5, State::Pressed,
+     [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
+
+    // Style 6, two soft rings; light = Shade(0xDFDFDF, 8).
+    {"Style6Normal", 6, State::Normal,
+     [] { return rings(all4(kFace), {0xE8E8E7, 0xE8E8E7, kGrey, kGrey}, {0xE8E8E7, 0xE8E8E7, kGrey, kGrey}); },
+     kBack},
+    {"Style6Pressed", 6, State::Pressed,
+     [] { return rings(all4(kFace), {kGrey, kGrey, 0xE8E8E7, 0xE8E8E7}, {kGrey, kGrey, 0xE8E8E7, 0xE8E8E7}); },
+     kBack},
+
+    // Style 7, raised, dark when pressed or checked.
+    {"Style7Normal", 7, State::Normal,
+     [] {
+         const Colour F = Shade(kBack, 31, false);
+         return rings({kWhite, kWhite, F, F}, {Shade(F, 31, true), Shade(F, 31, true), Shade(F, -64, true),
+                                              Shade(F, -64, true)},
+                      all4(kBlack));
+     },
+     Shade(kBack, 31, false)},
+    {"Style7PressedTakesItsEdgesFromGrey", 7, State::Pressed,
+     [] {
+         const Colour hi = Shade(kGrey, -32, false);
+         const Colour light = Shade(kGrey, -64, false);
+         const Colour dark = Shade(kGrey, -16, false);
+         return rings({hi, hi, kGrey, kGrey}, {light, light, dark, dark}, all4(kBlack));
+     },
+     0x717170},
+    {"Style7CheckedBox", 7, State::CheckedBox,
+     [] {
+         const Colour hi = Shade(kGrey, -32, false);
+         const Colour light = Shade(kGrey, -64, false);
+         const Colour dark = Shade(kGrey, -16, false);
+         return rings({hi, hi, kGrey, kGrey}, {light, light, dark, dark}, all4(kBlack));
+     },
+     0x8B9190},
+};
+
+class StyleEdgeTest : public ButtonFixture, public ::testing::WithParamInterface<StyleCase> {};
+
+// Reads the middle of every side of every ring of a 100 x 30 rectangle.
+TEST_P(StyleEdgeTest, RingsTakeTheStatesColours)
+{
+    const StyleCase& c = GetParam();
+    lumoButtons_H* b = makeButton(QSize(100, 30));
+    b->setBackColor(kBack);
+    b->setButtonStyle(c.style);
+    applyState(b, c.state);
+    const QImage& s = probe(b).surface();
+    const Sides expected = c.sides();
+    const char* sideNames[4] = {"left", "top", "right", "bottom"};
+    const char* ringNames[3] = {"inner", "middle", "outer"};
+    for (int ringIndex = 0; ringIndex < 3; ++ringIndex) {
+        const int k = 2 - ringIndex;  // pixels in from the edge
+        const QPoint at[4] = {{k, 15}, {50, k}, {99 - k, 15}, {50, 29 - k}};
+        for (int side = 0; side < 4; ++side) {
+            Colour want = expected[std::size_t(ringIndex * 4 + side)];
+            const QPoint p = at[side];
+            if (want == kFace) {
+                // Undrawn sides show the face; style 2's shine darkens it row by row.
+                want = c.style == 2 && c.state != State::Disabled
+                           ? Shade(c.face, std::int16_t(std::nearbyint(-25.0f / 30.0f * float(p.y()))), true)
+                           : c.face;
+            }
+            EXPECT_EQ(pixelAt(s, p.x(), p.y()), want)
+                << ringNames[ringIndex] << " " << sideNames[side] << " at " << p.x() << "," << p.y() << std::hex
+                << " got 0x" << pixelAt(s, p.x(), p.y()) << " want 0x" << want;
+        }
+    }
+    if (c.style != 2) {
+        EXPECT_EQ(pixelAt(s, 50, 15), c.face);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, StyleEdgeTest, ::testing::ValuesIn(kStyleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Styles = ButtonFixture;
+
+TEST_F(Styles, TenByTenButtonHasItsRingsAtTheGivenRectangles)
+{
+    // Style 1: white top-left and grey bottom-right on the inner and middle rings, black
+    // outer ring, so each ring shows where it lies.
+    lumoButtons_H* b = makeButton(QSize(10, 10));
+    b->setBackColor(0x00FF00);
+    b->setButtonStyle(1);
+    const QImage& s = probe(b).surface();
+    for (int i = 0; i <= 9; ++i) {
+        EXPECT_EQ(pixelAt(s, i, 9), kBlack) << "outer bottom " << i;
+        EXPECT_EQ(pixelAt(s, 9, i), kBlack) << "outer right " << i;
+    }
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(pixelAt(s, i, 1), kWhite) << "middle top " << i;
+        EXPECT_EQ(pixelAt(s, 8, i), kGrey) << "middle right " << i;
+    }
+    for (int i = 2; i <= 6; ++i) {
+        EXPECT_EQ(pixelAt(s, i, 2), kWhite) << "inner top " << i;
+        EXPECT_EQ(pixelAt(s, 7, i), kGrey) << "inner right " << i;
+    }
+    EXPECT_EQ(pixelAt(s, 3, 3), 0x00FF00);
+    EXPECT_EQ(pixelAt(s, 6, 6), 0x00FF00);
+}
+
+TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
+{
+    button->setBackColor(kBack);
+    button->setButtonStyle(2);
+    const QImage& s = probe().surface();
+    for (const QPoint p : {QPoint(1, 1), QPoint(1, 28), QPoint(98, 1), QPoint(98, 28)})
+        EXPECT_EQ(pixelAt(s, p.x(), p.y()), 0x733C00) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(0, 0), QPoint(0, 29), QPoint(99, 0), QPoint(99, 29)})
+        EXPECT_FALSE(probe().windowRegion().contains(p)) << "cut from the window " << p.x() << "," << p.y();
+}
+
+TEST_F(Styles, Style7CornerPixels)
+{
+    button->setBackColor(kBack);
+    button->setButtonStyle(7);
+    const Colour F = Shade(kBack, 31, false);
+    const QImage& s = probe().surface();
+    const struct {
+        QPoint at;
+        Colour colour;
+    } corners[] = {
+        {{3, 3}, kWhite},           {{1, 27}, F},          {{2, 2}, Shade(F, 31, true)},
+        {{1, 28}, kBlack},          {{1, 1}, kBlack},      {{96, 26}, F},
+        {{97, 1}, F},               {{97, 27}, Shade(F, -64, true)},
+        {{98, 28}, kBlack},         {{98, 1}, kBlack},
+    };
+    for (const auto& c : corners)
+        EXPECT_EQ(pixelAt(s, c.at.x(), c.at.y()), c.colour) << c.at.x() << "," << c.at.y();
+}
+
+TEST_F(Styles, SlantedShapesKeepTheBevelAlongTheSlant)
+{
+    lumoButtons_H* b = makeButton(QSize(100, 30));
+    b->setBackColor(kBack);
+    b->setButtonStyle(1);
+    b->setButtonShape(1);
+    const int L = probe(b).faceLeft();
+    ASSERT_EQ(L, 31);
+    const QImage& s = probe(b).surface();
+    // The outer left side runs from (L - 1, SH) up to the top-left corner.
+    EXPECT_EQ(pixelAt(s, 15, 15), kBlack);
+    EXPECT_EQ(pixelAt(s, 0, 0), kBlack);
+    for (int x = L - 2; x < 100; x += 7)
+        EXPECT_EQ(pixelAt(s, x, 29), kBlack) << "bottom at " << x;
+}
+
+// --- Focus indicators ---
+
+TEST_F(Styles, DottedFocusInsideTheFaceForAnUncheckedDefaultButton)
+{
+    button->setBackColor(kBack);
+    button->setButtonStyle(0);
+    applyState(button, State::Default);
+    const QImage& s = probe().surface();
+    // The rectangle (4, 4)-(96, 26), every other pixel inverted.
+    EXPECT_EQ(pixelAt(s, 4, 4), kBack ^ 0xFFFFFF);
+    EXPECT_EQ(pixelAt(s, 5, 4), kBack);
+    EXPECT_EQ(pixelAt(s, 95, 25), kBack ^ 0xFFFFFF);
+    EXPECT_EQ(pixelAt(s, 96, 26), kBack) << "right and bottom are exclusive";
+    EXPECT_EQ(pixelAt(s, 50, 15), kBack);
+}
+
+TEST_F(Styles, SolidFocusFrameForACheckedDefaultButton)
+{
+    button->setBackColor(kBack);
+    button->setButtonStyle(0);
+    button->setMode(1);
+    button->setValue(true);
+    applyState(button, State::Default);
+    const QImage& s = probe().surface();
+    // Through (4, 26), (4, 4), (96, 4), (96, 26): one pixel larger than the dotted one.
+    for (const QPoint p : {QPoint(4, 4), QPoint(50, 4), QPoint(96, 4), QPoint(96, 15), QPoint(96, 26),
+                           QPoint(50, 26), QPoint(4, 26), QPoint(4, 15)})
+        EXPECT_EQ(pixelAt(s, p.x(), p.y()), kBlack) << p.x() << "," << p.y();
+    EXPECT_EQ(pixelAt(s, 5, 5), 0xE0E0DF);
+}
+
+TEST_F(Styles, Style2DrawsNoFocusIndicator)
+{
+    // As the default button only its rings turn blue; the face and caption stay as they are.
+    button->setBackColor(kBack);
+    button->setButtonStyle(2);
+    button->setCaption(QStringLiteral("Go"));
+    const QImage normal = probe().surface().copy();
+    applyState(button, State::Default);
+    const QImage& withDefault = probe().surface();
+    EXPECT_EQ(withDefault.copy(3, 3, 94, 24), normal.copy(3, 3, 94, 24));
+    EXPECT_NE(withDefault.copy(0, 0, 100, 3), normal.copy(0, 0, 100, 3));
+}
+
+TEST_F(Styles, Style3FramesTheCaptionInBlueGrey)
+{
+    button->setBackColor(kBack);
+    button->setButtonStyle(3);
+    button->setCaption(QStringLiteral("Go"));
+    applyState(button, State::Default);
+    const buttons::PixelRect cap = probe().captionRect();
+    // A short centred caption: e = 2, no shift.
+    const QRect frame(QPoint(cap.left - 2, cap.top - 2), QPoint(cap.right + 1, cap.bottom + 1));
+    const QImage& s = probe().surface();
+    for (const QPoint p : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+        EXPECT_EQ(pixelAt(s, p.x(), p.y()), 0xCC9999) << p.x() << "," << p.y();
+    EXPECT_EQ(pixelAt(s, frame.left() - 1, frame.top()), kBack);
+}
+
+TEST_F(Styles, AroundContentFallsBackToThePictureWithoutACaption)
+{
+    lumoButtons_H* b = makeButton(QSize(100, 40));
+    b->setBackColor(kBack);
+    b->setButtonStyle(3);
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    b->setPicture(Picture(image, Picture::Kind::Bitmap));
+    b->setPictureAlign(4);
+    applyState(b, State::Default);
+    const buttons::PixelRect pic = probe(b).pictureRect();
+    // With no caption the caption rectangle is empty at (0, 0), so e = 1.
+    EXPECT_EQ(pixelAt(probe(b).surface(), pic.left - 1, pic.top - 1), 0xCC9999);
+    EXPECT_EQ(pixelAt(probe(b).surface(), pic.right, pic.bottom), 0xCC9999);
+}
+
+}  // namespace
+}  // namespace vistrelo::test
