@@ -2,6 +2,7 @@
 #include "render.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace vistrelo::test {
@@ -34,6 +35,7 @@ TEST(LumoRenderArguments, MisuseIsReported)
 {
     const QStringList bad[] = {
         {"--size", "100"}, {"--size", "0x30"}, {"--state", "sleepy"}, {"--frobnicate"}, {"-o"}, {"NoEquals"},
+        {"--gallery", "g.png", "BackStyle=2"}, {"--gallery"},
     };
     for (const QStringList& arguments : bad) {
         render::Request request;
@@ -46,7 +48,8 @@ TEST(LumoRenderArguments, MisuseIsReported)
 TEST(LumoRender, SlantedGradientButtonAndItsMask)
 {
     const render::Request request =
-        parse({"BackStyle=2", "Shape=1", "Caption=Play", "Gradient=3", "cBack=12632256", "--size", "100x30"});
+        parse({"BackStyle=2", "Shape=1", "Caption=Play", "Gradient=3", "cBack=12632256", "cGradient=255", "--size",
+               "100x30"});
     render::Rendered rendered;
     QString error;
     ASSERT_TRUE(render::renderButton(request, rendered, error)) << error.toStdString();
@@ -56,8 +59,10 @@ TEST(LumoRender, SlantedGradientButtonAndItsMask)
     EXPECT_EQ(rendered.mask.pixel(0, 29), qRgb(255, 255, 255));
     EXPECT_EQ(rendered.mask.pixel(0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(rendered.mask.pixel(99, 15), qRgb(0, 0, 0));
-    // The gradient starts with the face at the top.
-    EXPECT_EQ(pixelAt(rendered.image, 90, 0), buttons::Shade(0xC0C0C0, 48, true));
+    // The gradient runs down from the face; its first rows lie under the bevel.
+    const auto gradient = buttons::GradientColors(buttons::Shade(0xC0C0C0, 48, true), buttons::Shade(255, 48, true), 30);
+    EXPECT_EQ(pixelAt(rendered.image, 90, 3), gradient[3]);
+    EXPECT_EQ(pixelAt(rendered.image, 90, 26), gradient[26]);
 }
 
 TEST(LumoRender, StatesChangeTheLook)
@@ -70,8 +75,8 @@ TEST(LumoRender, StatesChangeTheLook)
         ASSERT_TRUE(render::renderButton(request, rendered, error)) << error.toStdString();
         looks[state] = rendered.image;
     }
-    EXPECT_EQ(pixelAt(looks["pressed"], 50, 2), 0x717170);
-    EXPECT_EQ(pixelAt(looks["checked"], 50, 2), 0x8B9190);
+    EXPECT_EQ(pixelAt(looks["pressed"], 50, 5), 0x717170);
+    EXPECT_EQ(pixelAt(looks["checked"], 50, 5), 0x8B9190);
     EXPECT_NE(looks["normal"], looks["pressed"]);
 }
 
@@ -111,11 +116,31 @@ TEST(LumoRender, CommandLineWritesBothPngs)
     EXPECT_EQ(mask.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(mask.pixel(30, 20), qRgb(0, 0, 0));
 
+    QProcess gallery;
+    gallery.start(QStringLiteral(LUMO_RENDER_PATH), {"--gallery", dir.filePath("g.png")});
+    ASSERT_TRUE(gallery.waitForFinished(30000));
+    EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+    EXPECT_FALSE(QImage(dir.filePath("g.png")).isNull());
+
     QProcess misuse;
     misuse.start(QStringLiteral(LUMO_RENDER_PATH), {"--state", "sleepy", "-o", dir.filePath("x.png")});
     ASSERT_TRUE(misuse.waitForFinished(30000));
     EXPECT_EQ(misuse.exitCode(), 2);
     EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
+}
+
+TEST(LumoRender, GalleryShowsEveryStyleStateAndShape)
+{
+    const QImage sheet = render::renderGallery();
+    ASSERT_FALSE(sheet.isNull());
+    QSet<Colour> colours;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            colours.insert(pixelAt(sheet, x, y));
+    // Style 2's outer ring, its orange hover and blue default rings, style 7's pressed face
+    // and style 3's focus frame are all on the sheet.
+    for (const Colour c : {0x733C00, 0x8CDBFF, 0xF7D7BD, 0x717170, 0xCC9999})
+        EXPECT_TRUE(colours.contains(c)) << std::hex << c;
 }
 
 }  // namespace

@@ -23,8 +23,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lumo-render: %s\n%s", qPrintable(error), qPrintable(render::usage()));
         return 2;
     }
+    if (!request.gallery.isEmpty()) {
+        const QImage sheet = render::renderGallery();
+        if (!sheet.save(request.gallery, "PNG")) {
+            std::fprintf(stderr, "lumo-render: cannot write %s\n", qPrintable(request.gallery));
+            return 1;
+        }
+        std::printf("%dx%d\n", sheet.width(), sheet.height());
+        return 0;
+    }
     if (request.output.isEmpty() && request.maskOutput.isEmpty()) {
-        std::fprintf(stderr, "lumo-render: nothing to write: give -o and/or --mask\n%s", qPrintable(render::usage()));
+        std::fprintf(stderr, "lumo-render: nothing to write: give -o, --mask or --gallery\n%s", qPrintable(render::usage()));
         return 2;
     }
     render::Rendered rendered;

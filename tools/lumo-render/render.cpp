@@ -4,7 +4,11 @@
 #include "buttons/lumo_probe.h"
 #include "buttons/picture.h"
 
+#include <QPainter>
+#include <QPolygon>
 #include <QRegularExpression>
+#include <QWidget>
+#include <algorithm>
 
 namespace vistrelo::buttons::render {
 
@@ -19,11 +23,13 @@ QString usage()
     return QStringLiteral(
         "usage: lumo-render [Key=Value ...] [--size WxH] [--state STATE] [--picture FILE]\n"
         "                   [-o out.png] [--mask mask.png]\n"
+        "       lumo-render --gallery sheet.png\n"
         "Builds one button from saved property pairs (for example BackStyle=2 Shape=1\n"
         "Caption=Play Gradient=3 cBack=12632256) and renders it offscreen.\n"
         "STATE is one of: %1 (default normal).\n"
         "--picture gives the button its Image; --mask writes the window region,\n"
-        "black inside and white outside.\n")
+        "black inside and white outside. --gallery draws every style in every state\n"
+        "and every shape on one labelled sheet.\n")
         .arg(stateNames().join(QStringLiteral(", ")));
 }
 
@@ -67,12 +73,19 @@ bool parseArguments(const QStringList& arguments, Request& request, QString& err
         } else if (arg == QLatin1String("--mask")) {
             if (!valueOf(i, arg, request.maskOutput))
                 return false;
+        } else if (arg == QLatin1String("--gallery")) {
+            if (!valueOf(i, arg, request.gallery))
+                return false;
         } else if (arg.startsWith(QLatin1Char('-'))) {
             error = QStringLiteral("unknown option %1").arg(arg);
             return false;
         } else if (!PropertyBag::parsePair(arg, request.pairs, &error)) {
             return false;
         }
+    }
+    if (!request.gallery.isEmpty() && arguments.size() != 2) {
+        error = QStringLiteral("--gallery takes no other options");
+        return false;
     }
     return true;
 }
@@ -101,24 +114,14 @@ void applyState(lumoButtons_H& button, const QString& state)
     probe.redraw();
 }
 
-}  // namespace
-
-bool renderButton(const Request& request, Rendered& rendered, QString& error)
+// Builds one button in `container` (or alone) and renders it as the window shows it.
+void renderPairs(const PropertyBag& pairs, QSize size, const QString& state, QWidget* container,
+                 Rendered& rendered)
 {
-    PropertyBag pairs = request.pairs;
-    if (!request.picture.isEmpty()) {
-        const Picture picture = Picture::fromFile(request.picture);
-        if (picture.isNull()) {
-            error = QStringLiteral("cannot read picture %1").arg(request.picture);
-            return false;
-        }
-        pairs.set(QStringLiteral("Image"), QVariant::fromValue(picture));
-    }
-
-    lumoButtons_H button;
-    button.resize(request.size);
+    lumoButtons_H button(container);
+    button.resize(size);
     button.ReadProperties(pairs);
-    applyState(button, request.state);
+    applyState(button, state);
 
     const LumoProbe probe(button);
     const QImage& surface = probe.surface();
@@ -134,7 +137,115 @@ bool renderButton(const Request& request, Rendered& rendered, QString& error)
             rendered.mask.setPixel(x, y, inside ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         }
     }
+}
+
+// A small "play" arrow on a magenta key colour, for pictures beside captions.
+Picture arrowPicture()
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 255));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 110, 40));
+    painter.drawPolygon(QPolygon({QPoint(4, 2), QPoint(13, 8), QPoint(4, 14)}));
+    return Picture(image, Picture::Kind::Bitmap);
+}
+
+// A rounded badge with a light centre on a green key colour, to cut custom shapes from.
+Picture badgePicture()
+{
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(qRgb(0, 255, 0));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 70, 150));
+    painter.drawRoundedRect(QRect(2, 2, 60, 36), 14, 14);
+    painter.setBrush(QColor(150, 180, 235));
+    painter.drawEllipse(QRect(20, 10, 24, 20));
+    return Picture(image, Picture::Kind::Bitmap);
+}
+
+}  // namespace
+
+bool renderButton(const Request& request, Rendered& rendered, QString& error)
+{
+    PropertyBag pairs = request.pairs;
+    if (!request.picture.isEmpty()) {
+        const Picture picture = Picture::fromFile(request.picture);
+        if (picture.isNull()) {
+            error = QStringLiteral("cannot read picture %1").arg(request.picture);
+            return false;
+        }
+        pairs.set(QStringLiteral("Image"), QVariant::fromValue(picture));
+    }
+    renderPairs(pairs, request.size, request.state, nullptr, rendered);
     return true;
+}
+
+QImage renderGallery()
+{
+    constexpr int kLabelWidth = 64;
+    constexpr int kHeaderHeight = 22;
+    constexpr int kCellWidth = 112;
+    constexpr int kCellHeight = 46;
+    constexpr int kShapeLabel = 16;
+    const QSize buttonSize(96, 32);
+    const QColor sheet(192, 192, 192);  // the main window's grey
+
+    // The buttons live in a container of the sheet's colour, as on the main window.
+    QWidget container;
+    QPalette palette = container.palette();
+    palette.setColor(QPalette::Window, sheet);
+    container.setPalette(palette);
+
+    const QStringList states = stateNames();
+    const int columns = std::max<int>(int(states.size()), 8);
+    const int rows = 8;
+    QImage out(kLabelWidth + columns * kCellWidth, kHeaderHeight + rows * kCellHeight + kCellHeight + kShapeLabel,
+               QImage::Format_RGB32);
+    out.fill(sheet);
+    QPainter painter(&out);
+    painter.setPen(Qt::black);
+    const auto label = [&](QRect r, const QString& text, int align) { painter.drawText(r, align, text); };
+
+    for (int c = 0; c < states.size(); ++c)
+        label(QRect(kLabelWidth + c * kCellWidth, 0, kCellWidth, kHeaderHeight), states[c], Qt::AlignCenter);
+
+    Rendered rendered;
+    const Picture arrow = arrowPicture();
+    for (int style = 0; style < rows; ++style) {
+        const int top = kHeaderHeight + style * kCellHeight;
+        label(QRect(4, top, kLabelWidth - 4, buttonSize.height()), QStringLiteral("Style %1").arg(style),
+              Qt::AlignLeft | Qt::AlignVCenter);
+        for (int c = 0; c < states.size(); ++c) {
+            PropertyBag pairs;
+            pairs.set(QStringLiteral("BackStyle"), style);
+            pairs.set(QStringLiteral("Caption"), QStringLiteral("&Play"));
+            pairs.set(QStringLiteral("Image"), QVariant::fromValue(arrow));
+            renderPairs(pairs, buttonSize, states[c], &container, rendered);
+            painter.drawImage(kLabelWidth + c * kCellWidth + (kCellWidth - buttonSize.width()) / 2, top,
+                              rendered.image);
+        }
+    }
+
+    const int top = kHeaderHeight + rows * kCellHeight;
+    label(QRect(4, top, kLabelWidth - 4, buttonSize.height()), QStringLiteral("Shapes"),
+          Qt::AlignLeft | Qt::AlignVCenter);
+    const Picture badge = badgePicture();
+    for (int shape = 1; shape <= 8; ++shape) {
+        PropertyBag pairs;
+        pairs.set(QStringLiteral("BackStyle"), 2);
+        pairs.set(QStringLiteral("Caption"), QStringLiteral("Go"));
+        if (shape >= 7)
+            pairs.set(QStringLiteral("Image"), QVariant::fromValue(badge));
+        pairs.set(QStringLiteral("Shape"), shape);
+        renderPairs(pairs, buttonSize, QStringLiteral("normal"), &container, rendered);
+        const int left = kLabelWidth + (shape - 1) * kCellWidth;
+        painter.drawImage(left + (kCellWidth - rendered.image.width()) / 2, top, rendered.image);
+        label(QRect(left, top + kCellHeight - 4, kCellWidth, kShapeLabel), QStringLiteral("Shape %1").arg(shape),
+              Qt::AlignCenter);
+    }
+    return out;
 }
 
 }  // namespace vistrelo::buttons::render

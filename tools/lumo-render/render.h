@@ -18,6 +18,7 @@ struct Request {
     QString picture;     // picture file for "Image"
     QString output;      // the rendered button (PNG)
     QString maskOutput;  // the window region: black inside, white outside (PNG)
+    QString gallery;     // the sheet of every style and state (PNG); alone on the line
 };
 
 // The states a button can be shown in.
@@ -37,5 +38,9 @@ struct Rendered {
 // size may grow or shrink as the shape demands (slanted and custom shapes). False with
 // `error` when the picture cannot be read.
 bool renderButton(const Request& request, Rendered& rendered, QString& error);
+
+// One sheet: a row per style (0..7) showing a rectangle in every state, then a row of
+// shapes 1 to 8, each labelled. Drawn on the main window's grey.
+QImage renderGallery();
 
 }  // namespace vistrelo::buttons::render
