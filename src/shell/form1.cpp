@@ -146,6 +146,30 @@ void Form1::createControls()
         lumoButtons_H2[i] = button;
     }
 
+    // The buttons' look: the program's style everywhere; channel and volume captions
+    // engraved, those buttons nudged up a pixel while pressed; pictures alone on the
+    // mode buttons, stretched to fill them.
+    static const char* const modePictures[3] = {":/pictures/buttons/full_screen.xpm",
+                                                ":/pictures/buttons/on_top.xpm",
+                                                ":/pictures/buttons/strip_extras.xpm"};
+    for (lumoButtons_H* button : {Command1, lumoButtons_H8})
+        button->setButtonStyle(2);
+    for (int i = 0; i < 3; ++i) {
+        lumoButtons_H7[i]->setButtonStyle(2);
+        lumoButtons_H7[i]->setPicture(vistrelo::buttons::Picture::fromFile(QString::fromLatin1(modePictures[i])));
+        lumoButtons_H7[i]->setPictureSize(3);
+    }
+    for (lumoButtons_H* button : lumoButtons_H1) {
+        button->setButtonStyle(2);
+        button->setCaptionStyle(2);
+        button->setCustomClick(1);
+    }
+    for (lumoButtons_H* button : lumoButtons_H2) {
+        button->setButtonStyle(2);
+        button->setCaptionStyle(2);
+        button->setCustomClick(1);
+    }
+
     // The strip, mode buttons and frame stay above the player where they overlap it.
     Frame1->raise();
     Command1->raise();
