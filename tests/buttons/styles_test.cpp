@@ -323,6 +323,41 @@ TEST_F(Styles, SlantedShapesKeepTheBevelAlongTheSlant)
         EXPECT_EQ(pixelAt(s, x, 29), kBlack) << "bottom at " << x;
 }
 
+TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
+{
+    struct Case {
+        const char* name;
+        QColor container;
+        Colour frame;
+    };
+    for (const Case c : {Case{"GreyContainer", QColor(192, 192, 192), Shade(0xC0C0C0, -64, false)},
+                         Case{"BlackContainerGivesWhite", QColor(0, 0, 0), kWhite}}) {
+        SCOPED_TRACE(c.name);
+        QWidget holder;
+        QPalette palette = holder.palette();
+        palette.setColor(QPalette::Window, c.container);
+        holder.setPalette(palette);
+        lumoButtons_H* b = makeButton(QSize(100, 30), &holder);
+        b->setUserMode(false);
+        b->setBackColor(kBack);
+        b->setButtonStyle(5);
+        ASSERT_EQ(probe(b).containerBackColor(), buttons::fromQColor(c.container));
+        const QImage& s = probe(b).surface();
+        int framed = 0;
+        int gaps = 0;
+        for (int x = 0; x < 100; ++x) {
+            const Colour top = pixelAt(s, x, 0);
+            (top == c.frame ? framed : gaps) += 1;
+            EXPECT_TRUE(top == c.frame || top == kBack) << x;
+        }
+        EXPECT_GT(framed, 20);
+        EXPECT_GT(gaps, 20) << "dotted";
+        b->setUserMode(true);
+        probe(b).redraw();
+        EXPECT_EQ(pixelAt(probe(b).surface(), 0, 0), kBack) << "no frame at run time";
+    }
+}
+
 // --- Focus indicators ---
 
 TEST_F(Styles, DottedFocusInsideTheFaceForAnUncheckedDefaultButton)
