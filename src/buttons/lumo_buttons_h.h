@@ -5,6 +5,7 @@
 #include "buttons/picture.h"
 #include "buttons/property_bag.h"
 
+#include <QBasicTimer>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -13,6 +14,8 @@
 #include <QWidget>
 #include <array>
 #include <optional>
+
+class QShortcutEvent;
 
 namespace vistrelo::buttons {
 class LumoProbe;
@@ -150,6 +153,13 @@ public:
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& text) { setToolTip(text); }
 
+    // --- Set by the window: Enter clicks its default button, Esc its cancel button ---
+    // One of each per window: setting one clears the others of the same window.
+    bool Default() const { return default_; }
+    void setDefault(bool isDefault);
+    bool Cancel() const { return cancel_; }
+    void setCancel(bool isCancel);
+
     // --- Persistence ---
 
     // A new button: defaults, caption from the instance name.
@@ -199,6 +209,11 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     friend class vistrelo::buttons::LumoProbe;
@@ -275,11 +290,20 @@ private:
     QString displayCaption() const;
     int captionFlags() const;
 
-    // lumo_buttons_h.cpp (input)
+    // lumo_input.cpp
+    void pressHandling(short Button, short Shift, float X, float Y);
     void clickHandling();
-    void pressLeft();
-    void enterHover(bool leftDown);
-    void leaveHover();
+    bool shortcutEvent(QShortcutEvent* event);
+    void AccessKeyPress(short KeyAscii);
+    void arrowToContainer(const QKeyEvent& event);
+    void notePointer(QPointF globalPos);
+    bool pointerOnWindow(QPointF globalPos) const;
+    bool hitsButton(QPointF pos) const;
+    int grabKey(int shortcutId, Qt::Key key, bool on);
+
+    // lumo_hover.cpp
+    void startHover(short Button);
+    void CheckHover(int timerId);
 
     // Properties.
     int buttonStyle_ = 0;
@@ -349,4 +373,15 @@ private:
     int shortcutId_ = 0;
     int index_;
     QString tag_;
+
+    // Input (lumo_input.cpp, lumo_hover.cpp).
+    QBasicTimer hoverTimer_;
+    QPointF pointerAt_;           // where the pointer was last seen, in global coordinates
+    bool pointerLeft_ = false;    // the window reported the pointer gone since then
+    bool clickArmed_ = false;     // a left press that its release may turn into a click
+    bool pressedByKey_ = false;   // `pressed` came from Space
+    bool default_ = false;
+    bool cancel_ = false;
+    std::array<int, 2> defaultShortcutIds_{};  // Return and keypad Enter
+    int cancelShortcutId_ = 0;
 };
