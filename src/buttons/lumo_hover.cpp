@@ -17,7 +17,7 @@ void lumoButtons_H::startHover(short Button)
     setFlag(kOver, true);
     bool OnButton = true;
     emit MouseOnButton(OnButton);
-    hoverTimer_.start(kHoverInterval, this);
+    hoverTimer_.start(kHoverInterval, Qt::PreciseTimer, this);
     hovering_ = true;
     drawingDelayed_ = false;
     if (Button == 1)

@@ -54,6 +54,9 @@ public:
     void resizeHandling() { b_.ResizeHandling(); }
     void redraw() { b_.Redraw(); }
     void buildShape() { b_.BuildShape(); }
+    // One hover check now, as the 50 ms tick runs it; whether the tick is running.
+    void checkHover() { b_.CheckHover(b_.hoverTimer_.timerId()); }
+    bool hoverTimerActive() const { return b_.hoverTimer_.isActive(); }
     QString captionFontFamily() const { return b_.buffer_.font().family(); }
     int captionFontPixelSize() const { return b_.buffer_.font().pixelSize(); }
 
