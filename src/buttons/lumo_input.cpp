@@ -87,8 +87,8 @@ void lumoButtons_H::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    // Qt sends this in place of the second press. Its release is no click.
-    clickArmed_ = false;
+    // Qt sends this in place of the second press; not being a press, it arms no click
+    // for its release.
     float X = float(event->position().x());
     float Y = float(event->position().y());
     short Button = lastButton_;
@@ -304,8 +304,6 @@ bool lumoButtons_H::shortcutEvent(QShortcutEvent* event)
         KeyAscii = keys::kEscape;
     else
         return false;
-    if (!isEnabled() || !isVisible())
-        return true;
     if (id == shortcutId_) {
         // The access key takes the focus to the button first; when several controls of
         // the window share the key, it only moves the focus between them.

@@ -275,6 +275,8 @@ TEST_F(Interaction, PressDragOutReleaseEndsThePushedInLookWithoutAClick)
     EXPECT_FALSE(probe().held());
     EXPECT_FALSE(probe().hovering());
     EXPECT_TRUE(probe().stateFlags() & LumoProbe::kPressed) << "pressed lasts until the release";
+    QTest::mouseMove(button, QPoint(210, 100));
+    EXPECT_FALSE(probe().hovering()) << "a held pointer elsewhere does not hover";
 
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(200, 100));
     EXPECT_FALSE(probe().stateFlags() & LumoProbe::kPressed);

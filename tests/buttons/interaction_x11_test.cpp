@@ -222,6 +222,14 @@ TEST_F(X11Interaction, SpaceHeldWhileTheFocusLeavesLetsGoWithoutAClick)
 
 class RealPointer : public X11Interaction {
 protected:
+    bool holding = false;
+
+    // A test that stops half way must not leave the X server's button down for the next.
+    void TearDown() override
+    {
+        if (holding)
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
     void pointerAt(QWidget* w, QPoint at) { QCursor::setPos(w->mapToGlobal(at)); }
     bool waitFor(const QString& entry, int times = 1)
     {
@@ -244,13 +252,20 @@ TEST_F(RealPointer, PressDragOutReleaseIsNoClick)
 {
     pointerAt(button, centreOf(button));
     ASSERT_TRUE(waitFor("MouseOnButton 1"));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    holding = xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    ASSERT_TRUE(holding);
     ASSERT_TRUE(waitFor("MouseDown 1 0"));
     pointerAt(container.get(), QPoint(300, 190));
     ASSERT_TRUE(waitFor("MouseOnButton 0"));
     EXPECT_TRUE(probe().stateFlags() & LumoProbe::kPressed);
     EXPECT_FALSE(probe().held());
-    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    // Moves outside still reach the button that holds the pointer, and do not hover it.
+    const int moves = log.moves;
+    pointerAt(container.get(), QPoint(290, 180));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.moves > moves; }, 5000));
+    EXPECT_FALSE(probe().hovering());
+    holding = !xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_FALSE(holding);
     ASSERT_TRUE(waitFor("MouseUp 1 0 last 1"));
     EXPECT_FALSE(probe().stateFlags() & LumoProbe::kPressed);
     EXPECT_EQ(log.entries, QStringList({"MouseOnButton 1", "MouseDown 1 0", "MouseOnButton 0", "MouseUp 1 0 last 1"}));
