@@ -2,6 +2,7 @@
 #include "interaction_fixture.h"
 #include "shell/form1.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QLabel>
@@ -137,6 +138,22 @@ TEST_F(X11Interaction, AWindowHasOneDefaultAndOneCancelButton)
     QTest::keyClick(other, Qt::Key_Escape);
     EXPECT_EQ(otherClicks.count(), 2);
     EXPECT_EQ(log.count("Click"), 0);
+}
+
+TEST_F(X11Interaction, ASharedAccessKeyOnlyMovesTheFocus)
+{
+    button->setCaption(QStringLiteral("&Play"));
+    other->setCaption(QStringLiteral("&Pause"));
+    EventLog otherLog(other);
+    QWidget* focused[2];
+    for (QWidget*& f : focused) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+        f = QApplication::focusWidget();
+    }
+    EXPECT_EQ(log.count("Click") + otherLog.count("Click"), 0);
+    EXPECT_NE(focused[0], focused[1]) << "each press moves on to the next button with the key";
+    for (QWidget* f : focused)
+        EXPECT_TRUE(f == button || f == other);
 }
 
 // --- Focus ---
