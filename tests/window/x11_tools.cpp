@@ -1,0 +1,63 @@
+#include "x11_tools.h"
+
+#include <QDeadlineTimer>
+
+namespace vistrelo::window::test {
+
+bool xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+XevWitness::XevWitness() : process_(std::make_unique<QProcess>())
+{
+    process_->start(QStringLiteral("xev"),
+                    {QStringLiteral("-name"), QStringLiteral("vistrelo-witness"), QStringLiteral("-event"),
+                     QStringLiteral("keyboard"), QStringLiteral("-geometry"), QStringLiteral("200x100+1600+900")});
+    if (!process_->waitForStarted(5000))
+        return;
+    // xev holds its own output back until the first event; find the window by its name.
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                  QStringLiteral("^vistrelo-witness$")});
+    if (search.waitForFinished(10000) && search.exitCode() == 0)
+        windowId_ = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+}
+
+XevWitness::~XevWitness()
+{
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(3000))
+            process_->kill();
+        process_->waitForFinished(3000);
+    }
+}
+
+bool XevWitness::focus()
+{
+    // The window must be mapped before it can take the focus.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId_}))
+            return true;
+        process_->waitForReadyRead(100);
+    }
+    return false;
+}
+
+QString XevWitness::output()
+{
+    output_ += process_->readAllStandardOutput();
+    return QString::fromLatin1(output_);
+}
+
+int XevWitness::escapeEvents()
+{
+    return int(output().count(QStringLiteral("(keysym 0xff1b, Escape)")));
+}
+
+}  // namespace vistrelo::window::test
