@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QScreen>
 #include <QTest>
+#include "wait.h"
 #include <QTimer>
 
 namespace vistrelo::window::test {
@@ -60,7 +61,7 @@ TEST_F(Form1OnX, StartsAtTheDesignSizeWithNoFrame)
 TEST_F(Form1OnX, ResizingMovesTheWidgets)
 {
     form->resize(start.width() + 100, start.height() + 60);
-    QTRY_COMPARE(form->size(), QSize(start.width() + 100, start.height() + 60));
+    WAIT_ASSERT_EQ(form->size(), QSize(start.width() + 100, start.height() + 60));
 
     EXPECT_EQ(form->w1, 12000 + 1500);
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), QRect(0, 0, px(7455 + 1500), px(6690 + 900)));
@@ -77,7 +78,7 @@ TEST_F(Form1OnX, DraggedSmallerThanAtStartItSnapsBack)
     const QRect label = form->Label1[3]->geometry();
     const QRect volume = form->lumoButtons_H2[1]->geometry();
     form->resize(start.width() - 150, start.height() - 90);
-    QTRY_COMPARE(form->size(), start.size());
+    WAIT_ASSERT_EQ(form->size(), start.size());
     EXPECT_EQ(form->Label1[3]->geometry(), label);
     EXPECT_EQ(form->lumoButtons_H2[1]->geometry(), volume);
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), QRect(0, 0, px(7455), px(6690)));
@@ -88,13 +89,13 @@ TEST_F(Form1OnX, StripButtonCutsTheCatalogueOffAndBringsItBack)
     const QRect label = form->Label1[0]->geometry();
     QTest::mouseClick(form->Command1, Qt::LeftButton);
     EXPECT_TRUE(form->compactView);
-    QTRY_COMPARE(form->width(), start.width() - px(4545));
+    WAIT_ASSERT_EQ(form->width(), start.width() - px(4545));
     EXPECT_EQ(form->Label1[0]->geometry(), label);
     EXPECT_EQ(form->ShockwaveFlash1->width(), px(7455));
 
     QTest::mouseClick(form->Command1, Qt::LeftButton);
     EXPECT_FALSE(form->compactView);
-    QTRY_COMPARE(form->size(), start.size());
+    WAIT_ASSERT_EQ(form->size(), start.size());
     EXPECT_EQ(form->Label1[0]->geometry(), label);
 }
 
@@ -104,12 +105,12 @@ TEST_F(Form1OnX, AlwaysOnTopSetsTheFlagAndKeepsTheWindowWhereItWas)
     EXPECT_TRUE(form->onTop);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form->isVisible());
-    QTRY_COMPARE(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
+    WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
 
     emit form->lumoButtons_H7[1]->Click();
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form->isVisible());
-    QTRY_COMPARE(form->geometry(), start);
+    WAIT_ASSERT_EQ(form->geometry(), start);
 }
 
 TEST_F(Form1OnX, StripExtrasRoundTrip)
@@ -124,7 +125,7 @@ TEST_F(Form1OnX, StripExtrasRoundTrip)
     EXPECT_FALSE(form->skipMove);
     EXPECT_TRUE(form->isVisible());
     // Without a window manager there is no frame to give up: the client area is the window.
-    QTRY_COMPARE(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
+    WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
     for (auto* mode : form->lumoButtons_H7)
         EXPECT_TRUE(mode->isHidden());
 
@@ -134,12 +135,12 @@ TEST_F(Form1OnX, StripExtrasRoundTrip)
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form->compactView);
-    QTRY_COMPARE(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
+    WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
     EXPECT_EQ(form->Label1[0]->geometry(), label);
 
     // A later drag moves the controls by its own amount: no skip was left pending.
     form->resize(form->width() + 40, form->height());
-    QTRY_COMPARE(form->Label1[0]->x(), label.x() + 40);
+    WAIT_ASSERT_EQ(form->Label1[0]->x(), label.x() + 40);
 }
 
 TEST_F(Form1OnX, ExpandingWithoutRoomKeepsTheWidth)
@@ -147,12 +148,12 @@ TEST_F(Form1OnX, ExpandingWithoutRoomKeepsTheWidth)
     QTest::mouseClick(form->Command1, Qt::LeftButton);
     const int wide = form->screen()->geometry().width() - 100;
     form->resize(wide, form->height());
-    QTRY_COMPARE(form->width(), wide);
+    WAIT_ASSERT_EQ(form->width(), wide);
     const int player = form->ShockwaveFlash1->width();
 
     QTest::mouseClick(form->Command1, Qt::LeftButton);
     EXPECT_FALSE(form->compactView);
-    QTRY_COMPARE(form->width(), wide);
+    WAIT_ASSERT_EQ(form->width(), wide);
     EXPECT_EQ(form->ShockwaveFlash1->width(), player - px(4545));
     EXPECT_EQ(form->VScroll1->geometry().right(), wide - 1 - px(12000 - 11775));
 }
@@ -165,7 +166,7 @@ TEST_F(Form1OnX, FullScreenCoversTheScreenAndEscapedRestores)
 
     const QRect screen = form->screen()->geometry();
     EXPECT_TRUE(form->inFullScreen);
-    QTRY_COMPARE(form->geometry(), screen);
+    WAIT_ASSERT_EQ(form->geometry(), screen);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form->Command1->isHidden());
@@ -179,7 +180,7 @@ TEST_F(Form1OnX, FullScreenCoversTheScreenAndEscapedRestores)
 
     form->escaped();
     EXPECT_FALSE(form->inFullScreen);
-    QTRY_COMPARE(form->geometry(), start);
+    WAIT_ASSERT_EQ(form->geometry(), start);
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), player);
     EXPECT_EQ(form->Label1[2]->geometry(), label);
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -202,13 +203,13 @@ TEST_F(Form1OnX, ModeButtonsShowOnMouseMovementAndHideThreeSecondsLater)
     // The background above the channel list.
     ASSERT_TRUE(pointerTo(screenPoint(9000, 200)));
     ASSERT_TRUE(pointerTo(screenPoint(9300, 250)));
-    QTRY_VERIFY_WITH_TIMEOUT(!form->lumoButtons_H7[0]->isHidden(), 5000);
+    WAIT_ASSERT_TRUE(!form->lumoButtons_H7[0]->isHidden());
     EXPECT_FALSE(form->lumoButtons_H7[1]->isHidden());
     EXPECT_FALSE(form->lumoButtons_H7[2]->isHidden());
     EXPECT_TRUE(form->Timer8->isActive());
     EXPECT_EQ(form->Timer8->interval(), 3000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(form->lumoButtons_H7[0]->isHidden(), 6000);
+    WAIT_ASSERT_TRUE(form->lumoButtons_H7[0]->isHidden());
     EXPECT_TRUE(form->lumoButtons_H7[2]->isHidden());
     EXPECT_FALSE(form->Timer8->isActive());
 }
@@ -219,7 +220,7 @@ TEST_F(Form1OnX, TheStripAlongThePlayerTopShowsThemToo)
         mode->hide();
     ASSERT_TRUE(pointerTo(form->Frame1->mapToGlobal(QPoint(40, 0))));
     ASSERT_TRUE(pointerTo(form->Frame1->mapToGlobal(QPoint(80, 0))));
-    QTRY_VERIFY_WITH_TIMEOUT(!form->lumoButtons_H7[1]->isHidden(), 5000);
+    WAIT_ASSERT_TRUE(!form->lumoButtons_H7[1]->isHidden());
 }
 
 class WheelOnX : public Form1OnX {
@@ -238,20 +239,20 @@ TEST_F(WheelOnX, PagesTheListSevenRowsANotch)
     ASSERT_TRUE(pointerTo(form->lumoButtons_H1[3]->mapToGlobal(QPoint(20, 10))));
     for (int expected : {7, 14, 21, 23, 23}) {
         ASSERT_TRUE(wheel(true));
-        QTRY_COMPARE_WITH_TIMEOUT(form->VScroll1->value(), expected, 5000);
+        WAIT_ASSERT_EQ(form->VScroll1->value(), expected);
         EXPECT_EQ(form->lumoButtons_H1[0]->Caption(), "C" + QString::number(expected));
     }
     ASSERT_TRUE(wheel(false));
-    QTRY_COMPARE_WITH_TIMEOUT(form->VScroll1->value(), 16, 5000);
+    WAIT_ASSERT_EQ(form->VScroll1->value(), 16);
 }
 
 TEST_F(WheelOnX, OverTheScrollBarTheWindowPagesToo)
 {
     ASSERT_TRUE(pointerTo(form->VScroll1->mapToGlobal(form->VScroll1->rect().center())));
     ASSERT_TRUE(wheel(true));
-    QTRY_COMPARE_WITH_TIMEOUT(form->VScroll1->value(), 7, 5000);
+    WAIT_ASSERT_EQ(form->VScroll1->value(), 7);
     ASSERT_TRUE(wheel(true));
-    QTRY_COMPARE_WITH_TIMEOUT(form->VScroll1->value(), 14, 5000);
+    WAIT_ASSERT_EQ(form->VScroll1->value(), 14);
 }
 
 // Counts the wheel events that reach an object.
@@ -271,7 +272,7 @@ TEST_F(WheelOnX, OverTheCountryBoxTheBoxTakesIt)
     form->Combo1->installEventFilter(&atBox);
     ASSERT_TRUE(pointerTo(form->Combo1->mapToGlobal(form->Combo1->rect().center())));
     ASSERT_TRUE(wheel(true));
-    QTRY_COMPARE_WITH_TIMEOUT(atBox.wheels, 1, 5000);
+    WAIT_ASSERT_EQ(atBox.wheels, 1);
     EXPECT_EQ(form->VScroll1->value(), 0);
 }
 
@@ -284,7 +285,7 @@ TEST_F(WheelOnX, NoPagingAfterUnload)
     form->installEventFilter(&atWindow);
     ASSERT_TRUE(pointerTo(form->lumoButtons_H1[1]->mapToGlobal(QPoint(20, 10))));
     ASSERT_TRUE(wheel(true));
-    QTRY_COMPARE_WITH_TIMEOUT(atWindow.wheels, 1, 5000);
+    WAIT_ASSERT_EQ(atWindow.wheels, 1);
     EXPECT_EQ(form->VScroll1->value(), 0);
 }
 

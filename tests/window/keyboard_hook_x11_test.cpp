@@ -5,6 +5,7 @@
 #include "x11_tools.h"
 
 #include <QTest>
+#include "wait.h"
 #include <QTimer>
 
 namespace vistrelo::window::test {
@@ -28,7 +29,7 @@ protected:
         hook.hookWindow = &counter;
         hook.hookKeyboard();
         ASSERT_EQ(hook.watch(), KeyboardHook::Watch::X11Record);
-        QTRY_VERIFY_WITH_TIMEOUT(hook.isRecording(), 5000);
+        WAIT_ASSERT_TRUE(hook.isRecording());
         ASSERT_TRUE(witness.started());
         ASSERT_TRUE(witness.focus());
     }
@@ -42,8 +43,8 @@ TEST_F(RecordedHook, EveryEscEventWithAnyModifierCallsEscapedAndReachesTheFocuse
         const int seen = witness.escapeEvents();
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(chord)})) << chord;
         // Down and up: two calls per press.
-        QTRY_COMPARE_WITH_TIMEOUT(counter.calls, calls + 2, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(witness.escapeEvents(), seen + 2, 5000);
+        WAIT_ASSERT_EQ(counter.calls, calls + 2);
+        WAIT_ASSERT_EQ(witness.escapeEvents(), seen + 2);
     }
 }
 
@@ -54,7 +55,7 @@ TEST_F(RecordedHook, OtherKeysPassWithoutACall)
                          QStringLiteral("F11")}));
     // The events arrive in order: once this Esc is seen, the keys before it have been too.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTRY_COMPARE_WITH_TIMEOUT(counter.calls, 2, 5000);
+    WAIT_ASSERT_EQ(counter.calls, 2);
     QTest::qWait(0);
     EXPECT_EQ(counter.calls, 2);
     EXPECT_TRUE(witness.output().contains(QStringLiteral("(keysym 0x61, a)")));
@@ -67,14 +68,14 @@ TEST_F(RecordedHook, NoCallAfterUnhooking)
     KeyboardHook still;
     still.hookWindow = &other;
     still.hookKeyboard();
-    QTRY_VERIFY_WITH_TIMEOUT(still.isRecording(), 5000);
+    WAIT_ASSERT_TRUE(still.isRecording());
 
     hook.unhookKeyboard();
     EXPECT_FALSE(hook.isHooked());
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTRY_COMPARE_WITH_TIMEOUT(other.calls, 2, 5000);
+    WAIT_ASSERT_EQ(other.calls, 2);
     EXPECT_EQ(counter.calls, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(witness.escapeEvents(), 2, 5000);
+    WAIT_ASSERT_EQ(witness.escapeEvents(), 2);
 }
 
 TEST_F(RecordedHook, AHookWindowThatIsGoneIsNotCalled)
@@ -84,12 +85,12 @@ TEST_F(RecordedHook, AHookWindowThatIsGoneIsNotCalled)
     KeyboardHook still;
     still.hookWindow = &other;
     still.hookKeyboard();
-    QTRY_VERIFY_WITH_TIMEOUT(still.isRecording(), 5000);
+    WAIT_ASSERT_TRUE(still.isRecording());
 
     hook.hookWindow = gone.get();
     gone.reset();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTRY_COMPARE_WITH_TIMEOUT(other.calls, 2, 5000);
+    WAIT_ASSERT_EQ(other.calls, 2);
     EXPECT_EQ(counter.calls, 0);
 }
 
@@ -104,7 +105,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_EQ(form->keyboardHook().watch(), KeyboardHook::Watch::X11Record);
-        QTRY_VERIFY_WITH_TIMEOUT(form->keyboardHook().isRecording(), 5000);
+        WAIT_ASSERT_TRUE(form->keyboardHook().isRecording());
     }
 };
 
@@ -115,7 +116,7 @@ TEST_F(FullScreenOnX, EscInAnotherProgramLeavesFullScreenAndReachesThatProgram)
 
     emit form->lumoButtons_H7[0]->Click();
     ASSERT_TRUE(form->inFullScreen);
-    QTRY_COMPARE(form->geometry(), form->screen()->geometry());
+    WAIT_ASSERT_EQ(form->geometry(), form->screen()->geometry());
 
     XevWitness witness;
     ASSERT_TRUE(witness.started());
@@ -123,12 +124,12 @@ TEST_F(FullScreenOnX, EscInAnotherProgramLeavesFullScreenAndReachesThatProgram)
     ASSERT_FALSE(form->isActiveWindow());
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QTRY_VERIFY_WITH_TIMEOUT(!form->inFullScreen, 5000);
-    QTRY_COMPARE(form->geometry(), windowed);
+    WAIT_ASSERT_TRUE(!form->inFullScreen);
+    WAIT_ASSERT_EQ(form->geometry(), windowed);
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), player);
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
-    QTRY_COMPARE_WITH_TIMEOUT(witness.escapeEvents(), 2, 5000);
+    WAIT_ASSERT_EQ(witness.escapeEvents(), 2);
 }
 
 TEST_F(FullScreenOnX, CtrlEscLeavesFullScreenToo)
@@ -141,9 +142,9 @@ TEST_F(FullScreenOnX, CtrlEscLeavesFullScreenToo)
     ASSERT_TRUE(witness.started());
     ASSERT_TRUE(witness.focus());
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Escape")}));
-    QTRY_VERIFY_WITH_TIMEOUT(!form->inFullScreen, 5000);
-    QTRY_COMPARE(form->geometry(), windowed);
-    QTRY_COMPARE_WITH_TIMEOUT(witness.escapeEvents(), 2, 5000);
+    WAIT_ASSERT_TRUE(!form->inFullScreen);
+    WAIT_ASSERT_EQ(form->geometry(), windowed);
+    WAIT_ASSERT_EQ(witness.escapeEvents(), 2);
 }
 
 TEST_F(FullScreenOnX, UnloadRemovesTheWatch)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include "wait.h"
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(WheelHookOnX, AWheelMessageReachingTheWindowCallsMouseWheelAndGoesOn)
 {
     ASSERT_TRUE(pointAt(window.label));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
-    QTRY_COMPARE_WITH_TIMEOUT(window.calls.size(), 1, 5000);
+    WAIT_ASSERT_EQ(window.calls.size(), 1);
     EXPECT_EQ(window.calls[0].rotation, -120);
     EXPECT_EQ(window.calls[0].keys, 0);
     EXPECT_EQ(QPoint(window.calls[0].x, window.calls[0].y), window.label->mapToGlobal(QPoint(5, 5)));
@@ -77,7 +78,7 @@ TEST_F(WheelHookOnX, AWheelMessageReachingTheWindowCallsMouseWheelAndGoesOn)
 
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
                          QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
-    QTRY_COMPARE_WITH_TIMEOUT(window.calls.size(), 2, 5000);
+    WAIT_ASSERT_EQ(window.calls.size(), 2);
     EXPECT_EQ(window.calls[1].rotation, 120);
     EXPECT_EQ(window.calls[1].keys, 0x8);
 }
@@ -86,7 +87,7 @@ TEST_F(WheelHookOnX, AChildThatTakesTheWheelKeepsIt)
 {
     ASSERT_TRUE(pointAt(window.bar));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
-    QTRY_VERIFY_WITH_TIMEOUT(window.bar->value() > 0, 5000);
+    WAIT_ASSERT_TRUE(window.bar->value() > 0);
     EXPECT_TRUE(window.calls.isEmpty());
 }
 
@@ -95,7 +96,7 @@ TEST_F(WheelHookOnX, NothingAfterUnhooking)
     hook.unhookWheel();
     ASSERT_TRUE(pointAt(window.label));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
-    QTRY_COMPARE_WITH_TIMEOUT(window.ownWheelEvents, 1, 5000);
+    WAIT_ASSERT_EQ(window.ownWheelEvents, 1);
     EXPECT_TRUE(window.calls.isEmpty());
 }
 
