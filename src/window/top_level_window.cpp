@@ -160,6 +160,7 @@ void TopLevelWindow::applyStyle(const FrameStyle& style)
 {
     syncFrame();
     const QRect outer = outerRect();
+    const QMargins before = frame_;
     if (style.hasFrame() && !style_.hasFrame())
         frame_ = framedMargins_;
     else if (!style.hasFrame())
@@ -179,6 +180,10 @@ void TopLevelWindow::applyStyle(const FrameStyle& style)
         }
         changingStyle_ = false;
     }
+    // Until the window manager has redrawn the frame, the window system still reports the
+    // old one; that report is not a change.
+    if (frame_ != before)
+        staleFrame_ = before;
     // Same outer geometry: the client area takes up what the frame gave or took.
     setOuterRect(outer);
     widget_.update();
@@ -192,6 +197,11 @@ void TopLevelWindow::syncFrame()
     if (!window)
         return;
     const QMargins m = window->frameMargins();
+    if (staleFrame_) {
+        if (m == *staleFrame_)
+            return;
+        staleFrame_.reset();
+    }
     if (m == frame_)
         return;
     const double tpp = perPixel();

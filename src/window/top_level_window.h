@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -79,6 +80,8 @@ private:
     // The frame around the client area now, and the one the frame switches last showed.
     QMargins frame_;
     QMargins framedMargins_;
+    // The frame the window system reported before the frame switches last changed it.
+    std::optional<QMargins> staleFrame_;
     bool changingStyle_ = false;
     bool resizeSeen_ = false;
 };

@@ -27,10 +27,21 @@ protected:
         form->move(40, 30);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // A window manager frames the window once it is mapped; none does without one.
+        WAIT_ASSERT_EQ(form->topLevel().frameMargins(), form->windowHandle()->frameMargins());
         start = form->geometry();
+        frame = form->topLevel().frameMargins();
     }
 
     int px(float twips) const { return twipsToPixels(twips, twipsPerPixel(form.get())); }
+    float twips(int pixels) const { return float(pixels * twipsPerPixel(form.get())); }
+    // The frame's share of the outer size, in twips.
+    float frameWidth() const { return twips(frame.left() + frame.right()); }
+    float frameHeight() const { return twips(frame.top() + frame.bottom()); }
+    // Where the client area goes when the frame comes off around it.
+    QPoint framelessTopLeft() const { return start.topLeft() - QPoint(frame.left(), frame.top()); }
+
+    QMargins frame;
 
     QPoint screenPoint(float leftTwips, float topTwips) const
     {
@@ -48,12 +59,12 @@ protected:
     }
 };
 
-TEST_F(Form1OnX, StartsAtTheDesignSizeWithNoFrame)
+TEST_F(Form1OnX, StartsAtTheDesignSizeItsFrameCountedInTheOuterSize)
 {
     EXPECT_EQ(form->size(), QSize(px(12000), px(6705)));
-    EXPECT_EQ(form->topLevel().frameMargins(), QMargins());
-    EXPECT_EQ(form->w1, 12000);
-    EXPECT_EQ(form->original_Height, 6705);
+    EXPECT_EQ(form->w1, 12000 + frameWidth());
+    EXPECT_EQ(form->original_Width, 12000 + frameWidth());
+    EXPECT_EQ(form->original_Height, 6705 + frameHeight());
     EXPECT_TRUE(form->resizeReady);
     EXPECT_EQ(form->Label1[6]->geometry(), QRect(px(7560), px(480 + 3600), px(795), px(495)));
 }
@@ -63,14 +74,15 @@ TEST_F(Form1OnX, ResizingMovesTheWidgets)
     form->resize(start.width() + 100, start.height() + 60);
     WAIT_ASSERT_EQ(form->size(), QSize(start.width() + 100, start.height() + 60));
 
-    EXPECT_EQ(form->w1, 12000 + 1500);
+    EXPECT_EQ(form->w1, 12000 + 1500 + frameWidth());
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), QRect(0, 0, px(7455 + 1500), px(6690 + 900)));
     EXPECT_EQ(form->Label1[0]->pos(), QPoint(px(7560 + 1500), px(480)));
     EXPECT_EQ(form->VScroll1->pos(), QPoint(px(11520 + 1500), px(480)));
     EXPECT_EQ(form->lumoButtons_H7[0]->pos(), QPoint(0, px(5745 + 900)));
     EXPECT_EQ(form->Label3->pos(), QPoint(px(8700 + 1500), px(5640 + 900)));
     EXPECT_EQ(form->ver->pos(), QPoint(px(7680 + 1500), px(5640)));
-    EXPECT_EQ(form->Command1->y(), px((6705 + 900) / 2.0f - 1095 / 2.0f));
+    // Centred on the outer height, caption included.
+    EXPECT_EQ(form->Command1->y(), px((6705 + 900 + frameHeight()) / 2.0f - 1095 / 2.0f));
 }
 
 TEST_F(Form1OnX, DraggedSmallerThanAtStartItSnapsBack)
@@ -124,8 +136,11 @@ TEST_F(Form1OnX, StripExtrasRoundTrip)
     EXPECT_TRUE(form->compactView);
     EXPECT_FALSE(form->skipMove);
     EXPECT_TRUE(form->isVisible());
-    // Without a window manager there is no frame to give up: the client area is the window.
-    WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
+    // The window gives up its frame and keeps its client area, which moves to where the
+    // frame began (without a window manager there is no frame and nothing moves).
+    const QSize compact(start.width() - px(4545), start.height());
+    WAIT_ASSERT_EQ(form->geometry(), QRect(framelessTopLeft(), compact));
+    EXPECT_EQ(form->Label1[0]->geometry(), label);
     for (auto* mode : form->lumoButtons_H7)
         EXPECT_TRUE(mode->isHidden());
 
@@ -135,7 +150,7 @@ TEST_F(Form1OnX, StripExtrasRoundTrip)
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form->compactView);
-    WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
+    WAIT_ASSERT_EQ(form->size(), compact);
     EXPECT_EQ(form->Label1[0]->geometry(), label);
 
     // A later drag moves the controls by its own amount: no skip was left pending.
@@ -172,7 +187,9 @@ TEST_F(Form1OnX, FullScreenCoversTheScreenAndEscapedRestores)
     EXPECT_TRUE(form->Command1->isHidden());
     EXPECT_EQ(form->ShockwaveFlash1->width(), screen.width());
     EXPECT_NEAR(form->ShockwaveFlash1->geometry().center().y(), screen.height() / 2, 1);
-    EXPECT_EQ(form->savedRect[0], (std::array<qint32, 4>{450, 600, 6705, 12000}));
+    // The outer geometry, frame included.
+    EXPECT_EQ(form->savedRect[0],
+              (std::array<qint32, 4>{450, 600, qint32(6705 + frameHeight()), qint32(12000 + frameWidth())}));
 
     // The player's picture changed shape: re-fitted to the screen width.
     emit form->ShockwaveFlash1->FSCommand(QString(), QString());

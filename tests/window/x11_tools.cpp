@@ -1,5 +1,6 @@
 #include "x11_tools.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 namespace vistrelo::window::test {
@@ -13,18 +14,24 @@ bool xdotool(const QStringList& args)
 
 XevWitness::XevWitness() : process_(std::make_unique<QProcess>())
 {
-    process_->start(QStringLiteral("xev"),
-                    {QStringLiteral("-name"), QStringLiteral("vistrelo-witness"), QStringLiteral("-event"),
-                     QStringLiteral("keyboard"), QStringLiteral("-geometry"), QStringLiteral("200x100+1600+900")});
+    // A name of its own, so a witness of an earlier test that is still closing is not found.
+    static int serial = 0;
+    const QString name = QStringLiteral("vistrelo-witness-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    process_->start(QStringLiteral("xev"), {QStringLiteral("-name"), name, QStringLiteral("-event"),
+                                            QStringLiteral("keyboard"), QStringLiteral("-geometry"),
+                                            QStringLiteral("200x100+1600+900")});
     if (!process_->waitForStarted(5000))
         return;
-    // xev holds its own output back until the first event; find the window by its name.
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                  QStringLiteral("^vistrelo-witness$")});
-    if (search.waitForFinished(10000) && search.exitCode() == 0)
-        windowId_ = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+    // xev holds its own output back until the first event; find the window by its name. A
+    // search can fail on a window that goes away under it, so it is tried again.
+    QDeadlineTimer deadline(10000);
+    while (windowId_.isEmpty() && !deadline.hasExpired()) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                 QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')});
+        if (search.waitForFinished(10000) && search.exitCode() == 0)
+            windowId_ = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+    }
 }
 
 XevWitness::~XevWitness()
