@@ -9,6 +9,7 @@
 #include <vector>
 
 class QSocketNotifier;
+class QTimer;
 struct _XDisplay;
 
 namespace vistrelo::window {
@@ -60,6 +61,7 @@ private:
     DisplayPtr data_;
     std::optional<Context> context_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> flushTimer_;
     std::bitset<256> escapeCodes_;
     std::vector<bool> received_;
     bool recording_ = false;

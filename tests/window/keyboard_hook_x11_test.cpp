@@ -94,6 +94,24 @@ TEST_F(RecordedHook, AHookWindowThatIsGoneIsNotCalled)
     EXPECT_EQ(counter.calls, 0);
 }
 
+TEST(RecordedHookAlone, AnEscThatNoWindowTakesStillArrives)
+{
+    EscCounter counter;
+    KeyboardHook hook;
+    hook.hookWindow = &counter;
+    hook.hookKeyboard();
+    WAIT_ASSERT_TRUE(hook.isRecording());
+    // With the focus on the bare root window no client gets the key, and the server has no
+    // other reason to send what it recorded.
+    QuietKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isOpen());
+    keyboard.focusRootWindow();
+    for (int press = 1; press <= 3; ++press) {
+        keyboard.tapEscape();
+        ASSERT_TRUE(waitUntil([&] { return counter.calls == 2 * press; }, 2000)) << "press " << press;
+    }
+}
+
 // The program in full screen, another client in front with the focus.
 class FullScreenOnX : public vistrelo::test::Form1Fixture {
 protected:

@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+// Xlib last: its macros (None, KeyPress...) clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace vistrelo::window::test {
 
 bool xdotool(const QStringList& args)
@@ -10,6 +15,29 @@ bool xdotool(const QStringList& args)
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QuietKeyboard::QuietKeyboard() : display_(XOpenDisplay(nullptr)) {}
+
+QuietKeyboard::~QuietKeyboard()
+{
+    if (display_)
+        XCloseDisplay(display_);
+}
+
+void QuietKeyboard::focusRootWindow()
+{
+    XSetInputFocus(display_, DefaultRootWindow(display_), RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+}
+
+void QuietKeyboard::tapEscape()
+{
+    const KeyCode esc = XKeysymToKeycode(display_, XK_Escape);
+    XSync(display_, False);
+    XTestFakeKeyEvent(display_, esc, True, CurrentTime);
+    XTestFakeKeyEvent(display_, esc, False, CurrentTime);
+    XFlush(display_);
 }
 
 XevWitness::XevWitness() : process_(std::make_unique<QProcess>())

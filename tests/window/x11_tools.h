@@ -5,10 +5,30 @@
 #include <QStringList>
 #include <memory>
 
+struct _XDisplay;
+
 namespace vistrelo::window::test {
 
 // Runs xdotool to its end; it sends real input through the XTEST extension.
 bool xdotool(const QStringList& args);
+
+// Types keys through XTEST on a connection of its own that asks the server for nothing
+// else: unlike xdotool, it gives the server no reply to write while it is open.
+class QuietKeyboard {
+public:
+    QuietKeyboard();
+    ~QuietKeyboard();
+    QuietKeyboard(const QuietKeyboard&) = delete;
+    QuietKeyboard& operator=(const QuietKeyboard&) = delete;
+
+    bool isOpen() const { return display_ != nullptr; }
+    // Gives the keyboard focus to the root window, where no client takes the keys.
+    void focusRootWindow();
+    void tapEscape();
+
+private:
+    _XDisplay* display_;
+};
 
 // Another X client with a window of its own: xev, printing the key events it receives.
 class XevWitness {
