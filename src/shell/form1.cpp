@@ -4,6 +4,11 @@
 #include "playback/player.h"
 #include "shell/form4.h"
 #include "update/form5.h"
+#include "window/keyboard_hook.h"
+#include "window/screen_modes.h"
+#include "window/top_level_window.h"
+#include "window/wheel_hook.h"
+#include "window/window_layout.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,9 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-
-using vistrelo::setTwipsGeometry;
-using vistrelo::TwipsRect;
 
 namespace {
 
@@ -26,11 +28,9 @@ QFont namedFont(const QString& family, double pointSize, bool bold)
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, const TwipsRect& rect)
+QLabel* makeLabel(QWidget* parent, const QString& text)
 {
-    auto* label = new QLabel(text, parent);
-    setTwipsGeometry(label, rect);
-    return label;
+    return new QLabel(text, parent);
 }
 
 void setTextColour(QWidget* widget, const QColor& colour)
@@ -53,6 +53,7 @@ Form1::Form1(QWidget* parent)
     p.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(p);
     createControls();
+    setUpWindow();
 }
 
 Form1::~Form1() = default;
@@ -60,10 +61,11 @@ Form1::~Form1() = default;
 void Form1::createControls()
 {
     const double tpp = vistrelo::twipsPerPixel(this);
-    resize(vistrelo::twipsToPixels(12000, tpp), vistrelo::twipsToPixels(6705, tpp));
+    resize(vistrelo::twipsToPixels(vistrelo::window::kDesignClientWidth, tpp),
+           vistrelo::twipsToPixels(vistrelo::window::kDesignClientHeight, tpp));
 
+    // Positions come from twips_; applyTwipsLayout places every control.
     ShockwaveFlash1 = new Player(this);
-    setTwipsGeometry(ShockwaveFlash1, {0, 0, 7455, 6690});
     connect(ShockwaveFlash1, &Player::FSCommand, this, &Form1::ShockwaveFlash1_FSCommand);
 
     Frame1 = new QFrame(this);
@@ -71,28 +73,23 @@ void Form1::createControls()
     QPalette black = Frame1->palette();
     black.setColor(QPalette::Window, Qt::black);
     Frame1->setPalette(black);
-    setTwipsGeometry(Frame1, {0, 0, 7455, 15});
 
     Command1 = new lumoButtons_H(this);
     Command1->setCaption(QStringLiteral("....."));
     Command1->setFont(namedFont(QStringLiteral("Arial"), 8.25, true));
-    setTwipsGeometry(Command1, {7390, 2580, 135, 1095});
     connect(Command1, &lumoButtons_H::Click, this, &Form1::Command1_Click);
 
     static const char* const modeTips[3] = {"Full Screen", "Always on Top", "Strip Extras"};
-    static const TwipsRect modeRects[3] = {{0, 5745, 435, 405}, {0, 6145, 435, 285}, {0, 6420, 435, 285}};
     for (int i = 0; i < 3; ++i) {
         auto* button = new lumoButtons_H(this, i);
         button->setCaption(QString());
         button->setToolTipText(QString::fromLatin1(modeTips[i]));
-        setTwipsGeometry(button, modeRects[i]);
         connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H7_Click(i); });
         lumoButtons_H7[i] = button;
     }
 
     for (int i = 0; i < 7; ++i) {
-        const float top = 480 + 600 * i;
-        QLabel* number = makeLabel(this, QStringLiteral("0"), {7560, top, 795, 495});
+        QLabel* number = makeLabel(this, QStringLiteral("0"));
         number->setAlignment(Qt::AlignRight | Qt::AlignTop);
         number->setFont(namedFont(QStringLiteral("Terminal"), 13.5, true));
         setTextColour(number, QColor(128, 128, 128));
@@ -100,7 +97,6 @@ void Form1::createControls()
 
         auto* button = new lumoButtons_H(this, i);
         button->setCaption(QString());
-        setTwipsGeometry(button, {8370, top, 3135, 615});
         connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H1_Click(i); });
         lumoButtons_H1[i] = button;
     }
@@ -109,39 +105,32 @@ void Form1::createControls()
     VScroll1->setRange(0, 0);
     VScroll1->setSingleStep(1);
     VScroll1->setPageStep(vistrelo::catalogue::kVisibleRows);
-    setTwipsGeometry(VScroll1, {11520, 480, 255, 4215});
     connect(VScroll1, &QScrollBar::valueChanged, this, &Form1::VScroll1_Change);
 
-    Label8 = makeLabel(this, QStringLiteral("Year:"), {9060, 4800, 375, 255});
+    Label8 = makeLabel(this, QStringLiteral("Year:"));
 
     Combo1 = new QComboBox(this);
     Combo1->setToolTip(QStringLiteral("Select country"));
-    setTwipsGeometry(Combo1, {9460, 4740, 1460, 315});
 
     lumoButtons_H8 = new lumoButtons_H(this);
     lumoButtons_H8->setCaption(QStringLiteral("<"));
     lumoButtons_H8->setToolTipText(QStringLiteral("Apply country"));
-    setTwipsGeometry(lumoButtons_H8, {10900, 4740, 430, 300});
     connect(lumoButtons_H8, &lumoButtons_H::Click, this, &Form1::lumoButtons_H8_Click);
 
-    Line1 = {7620, 5580, 11880, 5580};
-
     // The single place that holds the program's version.
-    ver = makeLabel(this, QStringLiteral("1.0"), {7680, 5640, 315, 255});
-    Label3 = makeLabel(this, QStringLiteral("Volume:"), {8700, 5640, 855, 375});
-    Label4 = makeLabel(this, QString(), {8700, 5940, 735, 495});
+    ver = makeLabel(this, QStringLiteral("1.0"));
+    Label3 = makeLabel(this, QStringLiteral("Volume:"));
+    Label4 = makeLabel(this, QString());
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label4->setFont(namedFont(QStringLiteral("Terminal"), 18, false));
     setTextColour(Label4, QColor(0, 0xC0, 0));
 
     static const char* const volumeCaptions[2] = {"-", "+"};
     static const char* const volumeTips[2] = {"Lower volume", "Raise volume"};
-    static const TwipsRect volumeRects[2] = {{9735, 5700, 780, 915}, {10560, 5700, 1335, 915}};
     for (int i = 0; i < 2; ++i) {
         auto* button = new lumoButtons_H(this, i);
         button->setCaption(QString::fromLatin1(volumeCaptions[i]));
         button->setToolTipText(QString::fromLatin1(volumeTips[i]));
-        setTwipsGeometry(button, volumeRects[i]);
         connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H2_Click(i); });
         lumoButtons_H2[i] = button;
     }
@@ -194,10 +183,7 @@ void Form1::Form_Load()
     form4_->show();
     QCoreApplication::processEvents();
 
-    w1 = width() * vistrelo::twipsPerPixel(this);
-    h1 = height() * vistrelo::twipsPerPixel(this);
-    original_Width = w1;
-    original_Height = h1;
+    layout_->recordStartSize();
 
     installInputHooks();
 
@@ -260,7 +246,8 @@ void Form1::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     const double tpp = vistrelo::twipsPerPixel(this);
+    const vistrelo::window::TwipsLine& line = twips_.Line1;
     QPainter painter(this);
     painter.setPen(Qt::black);
-    painter.drawLine(QPointF(Line1.X1 / tpp, Line1.Y1 / tpp), QPointF(Line1.X2 / tpp, Line1.Y2 / tpp));
+    painter.drawLine(QPointF(line.X1 / tpp, line.Y1 / tpp), QPointF(line.X2 / tpp, line.Y2 / tpp));
 }

@@ -4,6 +4,8 @@
 #include "support/twips.h"
 #include "update/catalogue_host.h"
 #include "volume/master_volume.h"
+#include "window/form_layout.h"
+#include "window/window_fields.h"
 
 #include <QScrollBar>
 #include <QWidget>
@@ -19,21 +21,30 @@ class QLabel;
 class QTimer;
 class lumoButtons_H;
 
+namespace vistrelo::window {
+class KeyboardHook;
+class ScreenModes;
+class TopLevelWindow;
+class WheelHook;
+class WindowLayout;
+}  // namespace vistrelo::window
+
 // The catalogue's scroll bar; its Tag holds the view row of the channel played last.
 class TaggedScrollBar : public QScrollBar {
     Q_OBJECT
 public:
     using QScrollBar::QScrollBar;
     QString Tag;
-};
 
-// A line drawn on the window; coordinates in twips.
-struct LineControl {
-    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+protected:
+    // Wheel messages belong to the window, which pages the list by seven rows.
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // The main window: player area on the left, channel list, country filter and volume on the right.
-class Form1 : public QWidget, public CatalogueHost {
+// Its layout and mode fields (w1, h1, skipMove, compactView, inFullScreen, savedRect...) are
+// the public WindowFields.
+class Form1 : public QWidget, public CatalogueHost, public vistrelo::window::WindowFields {
     Q_OBJECT
 
 public:
@@ -50,23 +61,21 @@ public:
     void loadChannels(bool& showFavorites) override;
     void saveToFile();
 
-    // Window layout and modes
+    // Window layout and modes. escaped and MouseWheel are called by name from the input hooks.
     void moveThem(float x, float y);
     void setSize();
     void autoHide();
-    void escaped();
-    void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
+    Q_INVOKABLE void escaped();
+    Q_INVOKABLE void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
+    // Where the controls are, in twips.
+    const vistrelo::window::FormLayout& twips() const { return twips_; }
+    vistrelo::window::TopLevelWindow& topLevel() const { return *topLevel_; }
+    const vistrelo::window::KeyboardHook& keyboardHook() const { return *keyboardHook_; }
 
     // Volume
     void refreshVol();
     // Puts `mixer` behind the volume panel instead of the system's ALSA mixer.
     void setVolumeMixer(std::shared_ptr<vistrelo::volume::Mixer> mixer);
-
-    // Recorded sizes, in twips.
-    qint32 w1 = 0;
-    qint32 h1 = 0;
-    qint32 original_Width = 0;
-    qint32 original_Height = 0;
 
     qint16 cntMaster = 0;
     qint16 cnt = 0;
@@ -82,7 +91,6 @@ public:
     QLabel* Label8 = nullptr;
     QComboBox* Combo1 = nullptr;
     lumoButtons_H* lumoButtons_H8 = nullptr;
-    LineControl Line1;
     QLabel* ver = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
@@ -100,6 +108,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -119,6 +129,19 @@ private:
     void installInputHooks();
     void removeKeyboardHook();
     void removeWheelHook();
+
+    // Window layout, screen modes and input hooks (form1_window.cpp).
+    void setUpWindow();
+    void Form_Resize();
+    void Form_MouseMove();
+    void Frame1_MouseMove();
+    void applyTwipsLayout();
+    vistrelo::window::FormLayout twips_ = vistrelo::window::FormLayout::design();
+    std::unique_ptr<vistrelo::window::TopLevelWindow> topLevel_;
+    std::unique_ptr<vistrelo::window::WindowLayout> layout_;
+    std::unique_ptr<vistrelo::window::ScreenModes> modes_;
+    std::unique_ptr<vistrelo::window::KeyboardHook> keyboardHook_;
+    std::unique_ptr<vistrelo::window::WheelHook> wheelHook_;
 
     std::unique_ptr<vistrelo::catalogue::MasterTable> master_;
     std::unique_ptr<vistrelo::catalogue::ViewTable> view_;

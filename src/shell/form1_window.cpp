@@ -1,16 +1,180 @@
 // The main window's layout, screen modes and input hooks.
 #include "shell/form1.h"
 
-void Form1::installInputHooks() {}
-void Form1::removeKeyboardHook() {}
-void Form1::removeWheelHook() {}
+#include "buttons/lumo_buttons_h.h"
+#include "playback/player.h"
+#include "window/keyboard_hook.h"
+#include "window/screen_modes.h"
+#include "window/top_level_window.h"
+#include "window/wheel.h"
+#include "window/wheel_hook.h"
+#include "window/window_layout.h"
 
-void Form1::moveThem(float, float) {}
-void Form1::setSize() {}
-void Form1::autoHide() {}
-void Form1::escaped() {}
-void Form1::MouseWheel(int, int, int, int) {}
-void Form1::Command1_Click() {}
-void Form1::lumoButtons_H7_Click(int) {}
-void Form1::Timer8_Timer() {}
-void Form1::ShockwaveFlash1_FSCommand(const QString&, const QString&) {}
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace win = vistrelo::window;
+using vistrelo::setTwipsGeometry;
+
+void TaggedScrollBar::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void Form1::setUpWindow()
+{
+    win::TopLevelWindow::Handlers handlers;
+    handlers.resized = [this] { Form_Resize(); };
+    handlers.frameChanged = [this](float dw, float dh) { layout_->frameChanged(dw, dh); };
+    handlers.windowStateChanged = [this] { layout_->windowStateChanged(); };
+    handlers.controlsChanged = [this] { applyTwipsLayout(); };
+    handlers.setHideTimer = [this](bool on) {
+        if (on)
+            Timer8->start();
+        else
+            Timer8->stop();
+    };
+    topLevel_ = std::make_unique<win::TopLevelWindow>(*this, std::move(handlers));
+    layout_ = std::make_unique<win::WindowLayout>(*this, twips_, *topLevel_);
+    modes_ = std::make_unique<win::ScreenModes>(*this, twips_, *topLevel_, *layout_);
+    keyboardHook_ = std::make_unique<win::KeyboardHook>();
+    wheelHook_ = std::make_unique<win::WheelHook>();
+
+    // Moving the mouse over the background or the strip along the top shows the mode buttons.
+    setMouseTracking(true);
+    Frame1->setMouseTracking(true);
+    Frame1->installEventFilter(this);
+    applyTwipsLayout();
+}
+
+void Form1::applyTwipsLayout()
+{
+    const win::FormLayout& t = twips_;
+    setTwipsGeometry(ShockwaveFlash1, t.ShockwaveFlash1);
+    setTwipsGeometry(Frame1, t.Frame1);
+    setTwipsGeometry(Command1, t.Command1);
+    for (int i = 0; i < 3; ++i)
+        setTwipsGeometry(lumoButtons_H7[i], t.lumoButtons_H7[i]);
+    for (int i = 0; i < 7; ++i) {
+        setTwipsGeometry(Label1[i], t.Label1[i]);
+        setTwipsGeometry(lumoButtons_H1[i], t.lumoButtons_H1[i]);
+    }
+    setTwipsGeometry(VScroll1, t.VScroll1);
+    setTwipsGeometry(Label8, t.Label8);
+    setTwipsGeometry(Combo1, t.Combo1);
+    setTwipsGeometry(lumoButtons_H8, t.lumoButtons_H8);
+    setTwipsGeometry(ver, t.ver);
+    setTwipsGeometry(Label3, t.Label3);
+    setTwipsGeometry(Label4, t.Label4);
+    for (int i = 0; i < 2; ++i)
+        setTwipsGeometry(lumoButtons_H2[i], t.lumoButtons_H2[i]);
+
+    Command1->setVisible(t.Command1Visible);
+    for (int i = 0; i < 3; ++i)
+        lumoButtons_H7[i]->setVisible(t.lumoButtons_H7Visible[i]);
+    lumoButtons_H7[2]->setEnabled(t.stripExtrasEnabled);
+    // Line1 is painted by the window.
+    update();
+}
+
+void Form1::installInputHooks()
+{
+    keyboardHook_->hookWindow = this;
+    keyboardHook_->hookKeyboard();
+    wheelHook_->hookWheel(this);
+}
+
+void Form1::removeKeyboardHook()
+{
+    keyboardHook_->unhookKeyboard();
+}
+
+void Form1::removeWheelHook()
+{
+    wheelHook_->unhookWheel();
+}
+
+void Form1::Form_Resize()
+{
+    layout_->Form_Resize();
+}
+
+void Form1::moveThem(float x, float y)
+{
+    layout_->moveThem(x, y);
+}
+
+void Form1::setSize()
+{
+    layout_->setSize();
+}
+
+void Form1::autoHide()
+{
+    modes_->autoHide();
+}
+
+void Form1::escaped()
+{
+    modes_->escaped();
+}
+
+void Form1::MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos)
+{
+    Q_UNUSED(MouseKeys);
+    Q_UNUSED(Xpos);
+    Q_UNUSED(Ypos);
+    const int v = win::wheelTarget(VScroll1->value(), cnt, Rotation);
+    // The scroll bar refuses a value outside its range and keeps its own.
+    if (v >= VScroll1->minimum() && v <= VScroll1->maximum())
+        VScroll1->setValue(v);
+}
+
+void Form1::Command1_Click()
+{
+    modes_->Command1_Click();
+}
+
+void Form1::lumoButtons_H7_Click(int Index)
+{
+    modes_->lumoButtons_H7_Click(Index);
+}
+
+void Form1::Timer8_Timer()
+{
+    modes_->Timer8_Timer();
+}
+
+void Form1::ShockwaveFlash1_FSCommand(const QString& command, const QString& args)
+{
+    Q_UNUSED(command);
+    Q_UNUSED(args);
+    modes_->ShockwaveFlash1_FSCommand();
+}
+
+void Form1::Form_MouseMove()
+{
+    autoHide();
+}
+
+void Form1::Frame1_MouseMove()
+{
+    autoHide();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    Form_MouseMove();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Frame1 && event->type() == QEvent::MouseMove)
+        Frame1_MouseMove();
+    return QWidget::eventFilter(watched, event);
+}

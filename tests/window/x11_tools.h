@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct _XDisplay;
+
+namespace vistrelo::window::test {
+
+// Runs xdotool to its end; it sends real input through the XTEST extension.
+bool xdotool(const QStringList& args);
+
+// Types keys through XTEST on a connection of its own that asks the server for nothing
+// else: unlike xdotool, it gives the server no reply to write while it is open.
+class QuietKeyboard {
+public:
+    QuietKeyboard();
+    ~QuietKeyboard();
+    QuietKeyboard(const QuietKeyboard&) = delete;
+    QuietKeyboard& operator=(const QuietKeyboard&) = delete;
+
+    bool isOpen() const { return display_ != nullptr; }
+    // Gives the keyboard focus to the root window, where no client takes the keys.
+    void focusRootWindow();
+    void tapEscape();
+
+private:
+    _XDisplay* display_;
+};
+
+// Another X client with a window of its own: xev, printing the key events it receives.
+class XevWitness {
+public:
+    XevWitness();
+    ~XevWitness();
+
+    bool started() const { return !windowId_.isEmpty(); }
+    // Gives the witness the keyboard focus.
+    bool focus();
+    // The Esc key events (down and up) the witness received so far.
+    int escapeEvents();
+    QString output();
+
+private:
+    std::unique_ptr<QProcess> process_;
+    QString windowId_;
+    QByteArray output_;
+};
+
+}  // namespace vistrelo::window::test
