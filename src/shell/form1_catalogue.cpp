@@ -31,6 +31,12 @@ private:
     QComboBox& box_;
 };
 
+// A channel name is shown as it is: an "&" in it is not an access key.
+QString channelCaption(const QString& name)
+{
+    return QString(name).replace(u'&', QStringLiteral("&&"));
+}
+
 QString catalogueFile()
 {
     return QString::fromLatin1(cat::kCatalogueFileName);
@@ -90,7 +96,7 @@ void Form1::loadChannels(bool& showFavorites)
     VScroll1->setMaximum(cat::scrollMaximum(cnt));
 
     for (int i = 0; i < cat::kVisibleRows; ++i) {
-        lumoButtons_H1[i]->setCaption((*view_)[i][cat::Name]);
+        lumoButtons_H1[i]->setCaption(channelCaption((*view_)[i][cat::Name]));
         lumoButtons_H1[i]->setTag(QString::number(i));
         Label1[i]->setText(QString::number(i + 1));
     }
@@ -101,7 +107,7 @@ void Form1::VScroll1_Change()
     const int v = VScroll1->value();
     for (int k = 0; k < cat::kVisibleRows; ++k) {
         const int r = v + k;
-        lumoButtons_H1[k]->setCaption(r < cat::kTableRows ? (*view_)[r][cat::Name] : QString());
+        lumoButtons_H1[k]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[r][cat::Name]) : QString());
         lumoButtons_H1[k]->setTag(QString::number(r));
         Label1[k]->setText(QString::number(r + 1));
     }

@@ -90,6 +90,17 @@ TEST_F(CatalogueWindow, ClickMarksThePlayedRowAndScrollingFollowsIt)
         EXPECT_EQ(labelColour(i), kGrey) << i;
 }
 
+TEST_F(CatalogueWindow, AmpersandInANameIsShownNotTakenAsAnAccessKey)
+{
+    form->Form_Load();
+    writeCatalogue(numberedCatalogue(8) + "}Rock & Roll`http://127.0.0.1:9/r``");
+    loadAndList();
+    form->VScroll1->setValue(2);
+    EXPECT_EQ(form->lumoButtons_H1[6]->Caption(), "Rock && Roll");
+    EXPECT_TRUE(form->lumoButtons_H1[6]->AccessKeys().isEmpty());
+    EXPECT_EQ(form->viewTable()[8][0], "Rock & Roll");
+}
+
 TEST_F(CatalogueWindow, RealMediaRowIsMarkedThoughNotPlayed)
 {
     form->Form_Load();
