@@ -7,9 +7,34 @@
 
 namespace vistrelo::catalogue {
 
+namespace {
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+constexpr QChar kZeroWidthNoBreakSpace = u'\uFEFF';
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+// Text the plain form would not give back: the reader skips leading spaces and tabs, takes
+// a leading quote (or a leading byte-order mark) as markup, and stops at a line end.
+bool needsMarkup(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u' ' || first == u'\t' || first == u'"' || first == kZeroWidthNoBreakSpace
+        || hasLineBreak(text);
+}
+
+}  // namespace
+
 QString decodeCatalogueText(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte-order mark belongs to the file, not to the item; one inside the item is text.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
@@ -18,7 +43,7 @@ QString decodeCatalogueText(const QByteArray& bytes)
 
 QString readCatalogueItem(const QByteArray& bytes)
 {
-    qsizetype start = 0;
+    qsizetype start = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
     while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t'))
         ++start;
     if (start == bytes.size())
@@ -40,7 +65,17 @@ QString readCatalogueItem(const QByteArray& bytes)
 
 QByteArray encodeCatalogueLine(const QString& text)
 {
-    return text.toUtf8() + "\r\n";
+    // Quotes are the format's own way to keep such text whole, but a quote inside cannot be
+    // escaped. Text that holds one came from a plain item and has no line break; an empty
+    // record in front, which a load skips, then keeps its start from being taken as markup.
+    QByteArray line;
+    if (needsMarkup(text) && !text.contains(u'"'))
+        line = '"' + text.toUtf8() + '"';
+    else if (needsMarkup(text) && !hasLineBreak(text))
+        line = QString(kRecordSeparator + text).toUtf8();
+    else
+        line = text.toUtf8();
+    return line + "\r\n";
 }
 
 std::optional<QString> readCatalogueFile(const QString& path)

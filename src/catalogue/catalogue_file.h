@@ -12,16 +12,19 @@ inline constexpr char kCatalogueFileName[] = "uninit.dll";
 inline constexpr QChar kRecordSeparator = u'}';
 inline constexpr QChar kFieldSeparator = u'`';
 
-// Reads the one item the file holds: leading spaces and tabs are skipped; an item that
-// starts with a double quote runs to the next double quote, any other runs to the end
-// of its line. Commas are part of the item: stream addresses may contain them.
+// Reads the one item the file holds: a UTF-8 byte-order mark and then leading spaces and
+// tabs are skipped; an item that starts with a double quote runs to the next double quote,
+// any other runs to the end of its line. Commas are part of the item: stream addresses may
+// contain them.
 QString readCatalogueItem(const QByteArray& bytes);
 
 // The file is single-byte text on older installs and UTF-8 on newer ones; text that is
 // valid UTF-8 is read as such, anything else as Latin-1 so that no byte is lost.
 QString decodeCatalogueText(const QByteArray& bytes);
 
-// The item as written: the text followed by CR LF.
+// The item as written: the text followed by CR LF. Text that would not read back the same
+// (a line break, or leading spaces, quote or byte-order mark) is put in double quotes, or,
+// when it holds a quote itself, behind an empty record.
 QByteArray encodeCatalogueLine(const QString& text);
 
 // The item of the file at `path`, or nothing when the file is missing or unreadable.

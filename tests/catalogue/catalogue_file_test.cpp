@@ -26,7 +26,16 @@ const ItemCase kItemCases[] = {
     {"unterminated_quote_runs_to_end", "\"A`u``", "A`u``"},
     {"utf8_text", "Caf\xc3\xa9`u``\r\n", QString::fromUtf8("Café`u``")},
     {"single_byte_text_kept", "Caf\xe9`u``\r\n", QString::fromUtf8("Café`u``")},
+    // A UTF-8 byte-order mark, as editors put in front of a file, is not part of the item.
+    {"bom_before_quoted_item", "\xEF\xBB\xBF\"A,x`u``\r\nB\"\r\n", "A,x`u``\r\nB"},
+    {"bom_before_spaces", "\xEF\xBB\xBF  A`u``\r\n", "A`u``"},
+    {"bom_inside_the_item_is_text", "\"\xEF\xBB\xBF" "A`u``\"\r\n", QStringLiteral(u"\uFEFFA`u``")},
 };
+
+void PrintTo(const ItemCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CatalogueItem : public ::testing::TestWithParam<ItemCase> {};
 
@@ -36,6 +45,50 @@ TEST_P(CatalogueItem, ReadsTheWholeFirstItem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CatalogueItem, ::testing::ValuesIn(kItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LineCase {
+    const char* name;
+    QString text;
+    QByteArray line;
+};
+
+const LineCase kLineCases[] = {
+    // Text that reads back as it is goes out unchanged.
+    {"plain", QString::fromUtf8("A; France`http://a,b`r`1}Ré`u``"),
+     "A; France`http://a,b`r`1}R\xc3\xa9`u``\r\n"},
+    {"quote_and_spaces_inside", QStringLiteral("A \"B\"`u` `} C`v``"), "A \"B\"`u` `} C`v``\r\n"},
+    {"bom_inside", QStringLiteral(u"A\uFEFF`u``"), "A\xEF\xBB\xBF`u``\r\n"},
+    {"empty_table", QStringLiteral("```"), "```\r\n"},
+    // Text the reader would change is put in quotes, the format's own way to keep it whole...
+    {"leading_spaces", QStringLiteral("  A`u``"), "\"  A`u``\"\r\n"},
+    {"leading_tab", QStringLiteral("\tA`u``"), "\"\tA`u``\"\r\n"},
+    {"line_break", QStringLiteral("A`u``}B\r\nC`v``"), "\"A`u``}B\r\nC`v``\"\r\n"},
+    {"leading_bom", QStringLiteral(u"\uFEFFA`u``"), "\"\xEF\xBB\xBF" "A`u``\"\r\n"},
+    // ...or, when it holds a quote, behind an empty record.
+    {"leading_quote", QStringLiteral("\"A`u``"), "}\"A`u``\r\n"},
+    {"leading_space_and_quote", QStringLiteral(" A\"B`u``"), "} A\"B`u``\r\n"},
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CatalogueLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CatalogueLine, WritesTextSoThatItReadsBack)
+{
+    const QByteArray line = cat::encodeCatalogueLine(GetParam().text);
+    EXPECT_EQ(line, GetParam().line);
+    // An empty record in front is skipped by a load, so the records read back are the same.
+    QString item = cat::readCatalogueItem(line);
+    if (item.startsWith(cat::kRecordSeparator) && !GetParam().text.startsWith(cat::kRecordSeparator))
+        item.remove(0, 1);
+    EXPECT_EQ(item, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogueLine, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 QByteArray fileBytes(const QString& path)

@@ -138,6 +138,45 @@ TEST(MasterTable, SavedCatalogueLoadsBackIntoTheSameRows)
         EXPECT_EQ((*again.table)[i], (*first.table)[i]) << "row " << i;
 }
 
+// Catalogue files whose rows a save used to change: the item was quoted, or began with an
+// empty record, and the plain line written back read differently.
+struct FileCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+const FileCase kSavedFileCases[] = {
+    {"quoted_with_leading_spaces", "\"  A;France`u``1}B`v``\"\r\n"},
+    {"quoted_with_line_break", "\"A`u``}B\r\nC`v`r`\"\r\n"},
+    {"quoted_with_carriage_return_at_end", "\"A`u``\r\""},
+    {"quote_after_empty_record", "}\"A`u``}B`v\"``\r\n"},
+    {"spaces_and_quote_after_empty_record", "}}  A`\"u``\r\n"},
+    {"bom_after_empty_record", "}\xEF\xBB\xBF" "A`u``\r\n"},
+    {"bom_then_quoted_bom", "\xEF\xBB\xBF\"\xEF\xBB\xBF" "A\r\n`u``\""},
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SavedFile : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(SavedFile, LoadsBackIntoTheSameRows)
+{
+    FakeCountryBox box;
+    const Loaded first = load(cat::readCatalogueItem(GetParam().bytes), box);
+    ASSERT_GT(first.rows, 0);
+    const QByteArray line = cat::encodeCatalogueLine(cat::composeCatalogue(*first.table));
+    const Loaded again = load(cat::readCatalogueItem(line), box);
+    ASSERT_EQ(again.rows, first.rows) << line.toStdString();
+    for (int i = 0; i < first.rows; ++i)
+        EXPECT_EQ((*again.table)[i], (*first.table)[i]) << "row " << i << " of " << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedFile, ::testing::ValuesIn(kSavedFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ViewTable, ListsRowsWithTheirMasterNumbers)
 {
     cat::MasterTable master;

@@ -1,0 +1,95 @@
+// The channel database reader on raw file bytes: the item read, a first load that collects
+// countries, a later load filtered by one of them, and the save/re-read round trip.
+#include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
+#include "fuzz_support.h"
+
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace cat = vistrelo::catalogue;
+
+namespace {
+
+class CountryList final : public cat::CountryBox {
+public:
+    QStringList items{cat::kAllCountries};
+    int selected = 0;
+
+    int count() const override { return int(items.size()); }
+    QString itemText(int index) const override { return items.at(index); }
+    void addItem(const QString& text) override { items.append(text); }
+    QString selectedText() const override { return items.at(selected); }
+};
+
+// Tables as the main window holds them: allocated once, overwritten in place by each load.
+cat::MasterTable& table(int which)
+{
+    static std::unique_ptr<cat::MasterTable> tables[3];
+    auto& t = tables[which];
+    if (!t)
+        t = std::make_unique<cat::MasterTable>();
+    for (auto& row : *t)
+        row.fill(QString());
+    return *t;
+}
+
+// The rows a save writes: row 0, then up to the first row without a name.
+int savedRows(const cat::MasterTable& t)
+{
+    int n = 1;
+    while (n < cat::kTableRows && !t[n][cat::Name].isEmpty())
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = cat::readCatalogueItem(bytes);
+
+    CountryList box;
+    cat::MasterTable& all = table(0);
+    const int rows = cat::fillMasterTable(text, box, all);
+    FUZZ_CHECK(rows >= 0 && rows <= cat::kTableRows);
+    FUZZ_CHECK(box.items.first() == cat::kAllCountries);
+    QStringList distinct = box.items;
+    FUZZ_CHECK(distinct.removeDuplicates() == 0);
+
+    // A later load keeps a subsequence of the rows, and never a row of another country.
+    if (box.items.size() > 1) {
+        box.selected = 1 + int(size % std::size_t(box.items.size() - 1));
+        const QString country = box.items.at(box.selected);
+        cat::MasterTable& some = table(1);
+        const int kept = cat::fillMasterTable(text, box, some);
+        FUZZ_CHECK(kept <= rows);
+        int at = 0;
+        for (int i = 0; i < kept; ++i) {
+            const QString& name = some[i][cat::Name];
+            FUZZ_CHECK(!cat::hasCountry(name) || cat::countryOf(name) == country);
+            while (at < rows && all[at] != some[i])
+                ++at;
+            FUZZ_CHECK(at < rows);
+            ++at;
+        }
+    }
+
+    // What saveToFile writes, loadChannelsFromFile reads back into the same rows.
+    const QString saved = cat::composeCatalogue(all);
+    const QString reread = cat::readCatalogueItem(cat::encodeCatalogueLine(saved));
+    CountryList freshBox;
+    cat::MasterTable& again = table(2);
+    const int n = savedRows(all);
+    const int reloaded = cat::fillMasterTable(reread, freshBox, again);
+    if (reloaded != n)
+        vistrelo::fuzz::fail("saved rows do not load back", QStringLiteral("%1 of %2").arg(reloaded).arg(n));
+    for (int i = 0; i < n; ++i) {
+        if (again[i] != all[i])
+            vistrelo::fuzz::fail("a saved row loads back changed", QString::number(i));
+    }
+    return 0;
+}
