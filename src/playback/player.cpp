@@ -47,6 +47,14 @@ constexpr Option kRequired[] = {
     {"osc", "no"},
 };
 
+// What a stream names inside itself (HLS and DASH segments, keys, variant playlists) is
+// opened by the demuxer without passing our address check: network protocols only, so that
+// a remote playlist cannot make it read local files. Added to the demuxer options rather
+// than replacing them, so the profile's other demuxer options stay.
+const char* const kNestedProtocols[] = {"change-list", "demuxer-lavf-o", "append",
+                                        "protocol_whitelist=http,https,tls,tcp,udp,rtp,srtp,crypto,httpproxy,data",
+                                        nullptr};
+
 const QString kUnavailable = QStringLiteral("Channel unavailable.");
 
 pb::StreamEnd streamEnd(mpv_end_file_reason reason)
@@ -209,6 +217,9 @@ bool Player::startCore()
     if (mpv_set_option_string(core.get(), "vo", surface_ ? "libmpv" : "null") < 0)
         return false;
     if (mpv_initialize(core.get()) < 0)
+        return false;
+    // Lists can only be amended once the core runs; nothing has been opened yet.
+    if (mpv_command(core.get(), const_cast<const char**>(kNestedProtocols)) < 0)
         return false;
     for (const ObservedProperty& property : kObservedProperties)
         mpv_observe_property(core.get(), 0, property.name, property.format);

@@ -3,6 +3,7 @@
 #include "playback/player.h"
 #include "stream_server.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -66,6 +67,91 @@ TEST_F(HeadlessPlayer, MissingProfileMeansDefaultsAndOtherVariablesAreIgnored)
     EXPECT_EQ(player->streamsRequested(), 0);
     EXPECT_FALSE(player->noticeShown());
 }
+
+// A remote playlist names its segments itself, and the core's demuxer opens them without
+// asking us. One that names a local file must not get it played, not even under a profile
+// that widens the demuxer's protocols; one that names segments on its server still plays.
+struct NestedCase {
+    const char* name;
+    const char* profile;
+    const char* segment;  // CLIP: a clip that exists only on this machine
+    bool plays;
+};
+
+const NestedCase kNestedCases[] = {
+    {"SegmentOnTheServer", "", "clip.ts", true},
+    {"SegmentOnTheServerUnderAWideProfile", "demuxer-lavf-o=protocol_whitelist=[file,http,https,tcp,tls,crypto]\n",
+     "clip.ts", true},
+    {"LocalFileSegment", "", "file://CLIP", false},
+    {"LocalFileSegmentUnderAWideProfile",
+     "demuxer-lavf-o=protocol_whitelist=[file,http,https,tcp,tls,crypto]\n", "file://CLIP", false},
+};
+
+void PrintTo(const NestedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NestedResource : public ::testing::TestWithParam<NestedCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new StreamServer(1);
+        local = new QTemporaryDir;
+        clipMade = makeClip(local->filePath("clip.ts"), "160x120", 3)
+                   && QFile::copy(local->filePath("clip.ts"), server->root() + "/clip.ts");
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        delete local;
+        local = nullptr;
+    }
+
+    static inline StreamServer* server = nullptr;
+    static inline QTemporaryDir* local = nullptr;
+    static inline bool clipMade = false;
+};
+
+TEST_P(NestedResource, OnlyNetworkSegmentsPlay)
+{
+    const NestedCase& c = GetParam();
+    ASSERT_TRUE(server->running());
+    ASSERT_TRUE(clipMade);
+
+    const QString name = QStringLiteral("%1.m3u8").arg(c.name);
+    QFile playlist(server->root() + "/" + name);
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:3\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:3.0,\n"
+                   + QByteArray(c.segment).replace("CLIP", QFile::encodeName(local->filePath("clip.ts")))
+                   + "\n#EXT-X-ENDLIST\n");
+    playlist.close();
+
+    QTemporaryDir folder;
+    QFile profile(folder.filePath("player.conf"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(QByteArray("ao=null\n") + c.profile);
+    profile.close();
+    Player player;
+    player.LoadMovie(0, profile.fileName());
+    QSignalSpy started(&player, &Player::playbackStarted);
+
+    player.SetVariable("l", server->fileAddress(name));
+    EXPECT_EQ(player.streamsRequested(), 1);
+    if (c.plays) {
+        ASSERT_TRUE(eventually([&] { return player.isPlaying() && player.playbackTime() > 0.5; }));
+        EXPECT_FALSE(player.noticeShown());
+    } else {
+        ASSERT_TRUE(eventually([&] { return player.noticeShown() || started.count() > 0; }));
+        EXPECT_EQ(started.count(), 0);
+        EXPECT_TRUE(player.noticeShown());
+        EXPECT_LT(player.playbackTime(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Playlists, NestedResource, ::testing::ValuesIn(kNestedCases),
+                         [](const ::testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
 
 TEST(HeadlessPlayerAlone, WorksWithoutLoadMovie)
 {
