@@ -31,6 +31,12 @@ ContentArea contentArea(int shape, int SW, int faceLeft, int faceRight)
     }
 }
 
+qsizetype captionCharacterLimit(int SW, int SH, int lineSpacing)
+{
+    const qsizetype lines = std::max(0, SH) / std::max(1, lineSpacing) + 1;
+    return 2 * (qsizetype(std::max(0, SW)) + 1) * lines;
+}
+
 CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& measure)
 {
     const int SW = in.SW;

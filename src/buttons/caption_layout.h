@@ -42,6 +42,12 @@ struct CaptionLayout {
 // maxW x maxH; returns the measured block's size.
 using CaptionMeasure = std::function<QSize(int maxW, int maxH)>;
 
+// The most characters of a caption a button of SW x SH pixels could show, with lines
+// `lineSpacing` apart: every shown character takes at least a pixel of a line, and an
+// access-key "&&" takes two characters for one. Laying out more (a 1 MiB channel name)
+// only costs time on every redraw.
+qsizetype captionCharacterLimit(int SW, int SH, int lineSpacing);
+
 // Where the caption and the picture go on a button.
 CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& measure);
 

@@ -10,7 +10,9 @@ using namespace vistrelo::buttons;
 
 QString lumoButtons_H::displayCaption() const
 {
-    return QString(caption_).replace(QStringLiteral("||"), QStringLiteral("\n"));
+    // Only what the button could show: a huge caption would freeze every redraw.
+    const qsizetype limit = captionCharacterLimit(width(), height(), QFontMetrics(buffer_.font()).lineSpacing());
+    return caption_.left(limit).replace(QStringLiteral("||"), QStringLiteral("\n"));
 }
 
 int lumoButtons_H::captionFlags() const
