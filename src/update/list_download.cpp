@@ -61,7 +61,8 @@ void ListDownload::fetchNext()
         return;
     }
 
-    QNetworkRequest request(pending_.takeFirst());
+    current_ = pending_.takeFirst();
+    QNetworkRequest request(current_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -105,11 +106,13 @@ void ListDownload::onRedirected(const QUrl& to)
 {
     if (!reply_)
         return;
-    const QUrl from = reply_->url();
-    if (!isRedirectAllowed(from, from.resolved(to))) {
+    // Not reply_->url(): by the time the reply asks, that is already the new address.
+    const QUrl next = current_.resolved(to);
+    if (!isRedirectAllowed(current_, next)) {
         stopWith(FetchOutcome::RefusedRedirect);
         return;
     }
+    current_ = next;
     body_.clear();
     emit reply_->redirectAllowed();
 }

@@ -71,6 +71,8 @@ private:
     QList<QUrl> pending_;
     QList<FetchOutcome> outcomes_;
     QPointer<QNetworkReply> reply_;
+    // Where the running request is, redirects followed so far included.
+    QUrl current_;
     QByteArray body_;
     QTimer connectTimer_;
     QTimer deadlineTimer_;

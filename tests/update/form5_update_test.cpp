@@ -10,7 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -273,6 +279,196 @@ TEST_F(UpdateWindow, StaysResponsiveAndAnimatesWhileTheServerIsSilent)
     EXPECT_EQ(form->Label1->text(), kInitialNotice);
     EXPECT_TRUE(form->listDownload().isRunning());
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// ---- Faults of the list service: nothing lost, nothing frozen --------------------------
+
+namespace upd = vistrelo::update;
+using Outcome = upd::FetchOutcome;
+constexpr qint64 kDefaultCap = 16 * 1024 * 1024;
+constexpr qint64 kFiftyMiB = 50 * 1024 * 1024;
+// Longer than this without the event loop running is a frozen window.
+constexpr qint64 kLongestGapMs = 500;
+
+// How the window fared while the update ran.
+struct Watched {
+    qint64 updateMs = -1;  // from Form_Load until the notice changed; -1 when it never did
+    qint64 longestGapMs = 0;
+    int ticks = 0;
+    int frames = 0;
+};
+
+class ServiceFault : public UpdateWindow {
+protected:
+    // No line end, bytes that are not UTF-8: any rewrite would show.
+    const QByteArray saved = "Saved;Italy`http://s/1``}Caf\xe9`http://s/2``1";
+
+    void SetUp() override { writeSavedFile(saved); }
+
+    // Runs the update while a 50 ms timer and the animation are watched.
+    Watched runWatched()
+    {
+        Watched w;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            w.longestGapMs = std::max(w.longestGapMs, now - last);
+            last = now;
+            ++w.ticks;
+        });
+        QMetaObject::Connection frames
+            = QObject::connect(form->AnimationTimer, &QTimer::timeout, [&w] { ++w.frames; });
+        form->Timer1->setInterval(10);
+        form->Form_Load();
+        form->show();
+        tick.start(50);
+        last = clock.elapsed();
+        if (QTest::qWaitFor([&] { return form->Label1->text() != kInitialNotice; }, 60000))
+            w.updateMs = clock.elapsed();
+        QObject::disconnect(frames);
+        return w;
+    }
+
+    void expectNothingLost(const Watched& w)
+    {
+        ASSERT_GE(w.updateMs, 0) << "the update never ended";
+        EXPECT_EQ(form->Label1->text(), kFailed);
+        EXPECT_EQ(savedFile(), saved);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"progress_bar.gif", "uninit.dll"}));
+        EXPECT_EQ(main->cntMaster, 2);
+        EXPECT_EQ(main->lumoButtons_H1[1]->Caption(), QString::fromLatin1("Caf\xe9"));
+        EXPECT_TRUE(messages.shown.isEmpty());
+
+        EXPECT_LT(w.longestGapMs, kLongestGapMs) << "the event loop stood still";
+        EXPECT_GE(w.ticks, int(w.updateMs / 50 / 2));
+        // Long enough for the progress animation to show it moves.
+        if (w.updateMs > 2000) {
+            EXPECT_GE(w.frames, 2);
+        }
+        std::printf("[ figures  ] update %lld ms, longest event-loop gap %lld ms, %d ticks, %d frames\n",
+                    static_cast<long long>(w.updateMs), static_cast<long long>(w.longestGapMs), w.ticks, w.frames);
+    }
+};
+
+struct FaultCase {
+    const char* name;
+    HttpReply reply;  // from both endpoints
+    upd::FetchLimits limits;
+    Outcome outcome;  // of each endpoint
+};
+
+QByteArray cutOffAnswer()
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nNew`http://n/1``}Half";
+}
+
+const FaultCase kFaultCases[] = {
+    // A byte every half second: only the overall deadline (shortened from 15 s) ends it.
+    {"drip_one_byte_every_half_second", HttpReply::drip(QByteArray(200, 'd'), 1, 500ms), {1000ms, 1500ms, kDefaultCap},
+     Outcome::TimedOut},
+    {"never_answering", HttpReply::silent(), {1000ms, 1500ms, kDefaultCap}, Outcome::TimedOut},
+    // The real limits: 50 MiB is far past the cap.
+    {"fifty_mebibytes_announced", HttpReply::stream(kFiftyMiB, true), {}, Outcome::TooLarge},
+    {"fifty_mebibytes_unannounced", HttpReply::stream(kFiftyMiB, false), {}, Outcome::TooLarge},
+    {"reset_before_answer", HttpReply::reset(), {}, Outcome::NetworkError},
+    {"reset_inside_body", HttpReply::reset(cutOffAnswer()), {}, Outcome::NetworkError},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ServiceFaultCase : public ServiceFault, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ServiceFaultCase, SavedListStaysAndTheWindowKeepsRunning)
+{
+    const FaultCase& c = GetParam();
+    server.on(kPrimaryPath, c.reply);
+    server.on(kSecondaryPath, c.reply);
+    form->listDownload().setLimits(c.limits);
+
+    const Watched w = runWatched();
+    expectNothingLost(w);
+    EXPECT_EQ(form->listDownload().outcomes(), QList<Outcome>({c.outcome, c.outcome}));
+    // (Qt sends a request once more when the connection drops before any answer.)
+    EXPECT_FALSE(server.requestsFor(kPrimaryPath).isEmpty());
+    EXPECT_FALSE(server.requestsFor(kSecondaryPath).isEmpty());
+    if (c.outcome == Outcome::TimedOut) {
+        // Each endpoint had its whole deadline (a coarse timer may end it 5 % early), and no more.
+        EXPECT_GE(w.updateMs, 2 * c.limits.deadline.count() * 95 / 100);
+        EXPECT_LT(w.updateMs, 2 * c.limits.deadline.count() + 5000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceFaultCase, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A list service on https that sends the client on to plain http: the http address is
+// never asked, and nothing changes.
+TEST_F(ServiceFault, RedirectFromHttpsDownToHttpIsNeverFollowed)
+{
+    // A certificate for 127.0.0.1 that this test alone trusts.
+    QTemporaryDir keys;
+    QProcess openssl;
+    openssl.setWorkingDirectory(keys.path());
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-keyout", "key.pem", "-out", "cert.pem", "-days", "1", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0) << openssl.readAllStandardError().constData();
+    QFile certFile(keys.filePath("cert.pem"));
+    QFile keyFile(keys.filePath("key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(certFile.readAll());
+    const QSslKey key(keyFile.readAll(), QSsl::Ec);
+    ASSERT_FALSE(certificate.isNull());
+    ASSERT_FALSE(key.isNull());
+
+    const QSslConfiguration systemDefault = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = systemDefault;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(systemDefault); });
+
+    // Answers every request with a redirect to the same path on the plain server.
+    QSslServer tls;
+    QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
+    serving.setLocalCertificate(certificate);
+    serving.setPrivateKey(key);
+    tls.setSslConfiguration(serving);
+    QList<QByteArray> asked;
+    QObject::connect(&tls, &QTcpServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = tls.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+                socket->setProperty("head", head);
+                if (!head.contains("\r\n\r\n"))
+                    return;
+                const QByteArray target = head.split(' ').value(1);
+                asked << target;
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + server.root() + target
+                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    ASSERT_TRUE(tls.listen(QHostAddress::LocalHost, 0));
+    const QString secureRoot = QStringLiteral("https://127.0.0.1:%1").arg(tls.serverPort());
+    settings.setListService(secureRoot + "/svc/", secureRoot + "/alt", QStringLiteral("k"));
+    server.on(kPrimaryPath, HttpReply::answer(200, "Plain`http://p/1``"));
+    server.on(kSecondaryPath, HttpReply::answer(200, "Plain`http://p/1``"));
+
+    const Watched w = runWatched();
+    expectNothingLost(w);
+    // The https server was reached and redirected both requests; the http one never was.
+    EXPECT_EQ(asked, QList<QByteArray>({"/svc/list.php?key=k", "/alt/Vistrelo/list.php?key=k"}));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(form->listDownload().outcomes(), QList<Outcome>({Outcome::RefusedRedirect, Outcome::RefusedRedirect}));
 }
 
 }  // namespace
