@@ -75,6 +75,10 @@ int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& 
         }
         ++accepted;
     }
+    // Rows of an earlier, longer load are not part of this catalogue: left in place, they
+    // would be written back at shutdown as if the list still held them.
+    for (int r = accepted; r < kTableRows; ++r)
+        table[r].fill(QString());
     return std::min(accepted, kTableRows);
 }
 

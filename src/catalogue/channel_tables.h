@@ -35,8 +35,9 @@ QString countryOf(const QString& nameField);
 bool hasCountry(const QString& nameField);
 
 // Fills `table` from the catalogue text, collecting countries on a first load (when the
-// box holds " All" alone) and filtering by the selected one on later loads. Only the
-// accepted rows are written; at most kTableRows of them. Returns the number written.
+// box holds " All" alone) and filtering by the selected one on later loads. The accepted
+// rows are written from row 0, at most kTableRows of them, and the rows after them are
+// emptied. Returns the number written.
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table);
 
 // The catalogue text of the table: rows from 0 up to the first empty name (row 0 is

@@ -101,6 +101,17 @@ TEST(MasterTable, OddRecordsLoadWithoutLoss)
     EXPECT_EQ(load(QString(), box).rows, 0);
 }
 
+TEST(MasterTable, ShorterLoadLeavesNothingOfTheLongerOneBehind)
+{
+    FakeCountryBox box;
+    cat::MasterTable table;
+    ASSERT_EQ(cat::fillMasterTable(QStringLiteral("A`a``}B`b``}C`c``"), box, table), 3);
+    ASSERT_EQ(cat::fillMasterTable(QStringLiteral("D`d``"), box, table), 1);
+    EXPECT_EQ(cat::composeCatalogue(table), "D`d``");
+    EXPECT_EQ(cat::fillMasterTable(QString(), box, table), 0);
+    EXPECT_EQ(cat::composeCatalogue(table), "```");
+}
+
 TEST(MasterTable, RowsPastTheTableAreIgnored)
 {
     QStringList records;

@@ -141,5 +141,22 @@ TEST_F(CatalogueWindow, UnloadWritesTheWholeCatalogueBackAfterACountryWasChosen)
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+TEST_F(CatalogueWindow, ShorterListFromTheServiceIsWrittenBackWithoutTheChannelsItDropped)
+{
+    form->Form_Load();
+    writeCatalogue(numberedCatalogue(10));
+    loadAndList();
+    // The list download writes a shorter list and has it loaded.
+    const QByteArray shorter = "New1`http://127.0.0.1:9/n1``}New2`http://127.0.0.1:9/n2``";
+    writeCatalogue(shorter);
+    loadAndList();
+    EXPECT_EQ(form->cntMaster, 2);
+
+    form->close();
+    EXPECT_EQ(catalogueBytes(), shorter + "\r\n");
+    form->loadChannelsFromFile();
+    EXPECT_EQ(form->cntMaster, 2);
+}
+
 }  // namespace
 }  // namespace vistrelo::test
