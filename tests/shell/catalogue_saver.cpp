@@ -1,6 +1,6 @@
 // Helper of the save-kill test: loads two catalogues into two main windows, then saves
-// them in turn into one working folder until it is killed. Prints "ready" once loaded and
-// "begin N" / "end N <ms>" around each save.
+// them in turn into one working folder, one save for each byte read from its input, until
+// it is killed. Prints "ready" once loaded and "begin N" / "end N <us>" around each save.
 //
 //   catalogue_saver <folder of catalogue A> <folder of catalogue B> <folder to save in>
 #include "shell/form1.h"
@@ -51,10 +51,12 @@ int main(int argc, char** argv)
     say("ready");
 
     QElapsedTimer clock;
-    for (int n = 0;; ++n) {
+    char go = 0;
+    for (int n = 0; ::read(STDIN_FILENO, &go, 1) == 1; ++n) {
         say("begin " + QByteArray::number(n));
         clock.start();
         (n % 2 == 0 ? first : second).saveToFile();
         say("end " + QByteArray::number(n) + ' ' + QByteArray::number(clock.nsecsElapsed() / 1000) + "us");
     }
+    return 0;
 }

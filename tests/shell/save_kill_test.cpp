@@ -1,10 +1,10 @@
 // The program killed with SIGKILL while it writes the catalogue back: the file is always
 // the whole previous catalogue or the whole new one, never part of one, never missing.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -50,61 +50,93 @@ TEST(SaveKilled, CatalogueIsAlwaysTheWholeOldOrNewOne)
     const QString target = dir.filePath("out/uninit.dll");
     ASSERT_TRUE(writeFile(target, old));
 
-    constexpr int kRuns = 40;
-    int sawOld = 0, sawA = 0, sawB = 0, killedInSave = 0;
-    qint64 saveMicros = 0, saves = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QProcess saver;
-        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        saver.start(QStringLiteral(CATALOGUE_SAVER),
-                    {dir.filePath("a"), dir.filePath("b"), dir.filePath("out")});
-        ASSERT_TRUE(saver.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return saver.canReadLine() || saver.state() == QProcess::NotRunning; },
-                                    30000));
-        ASSERT_EQ(saver.readLine(), "ready\n");
-
-        // Kills at moments spread over the first few saves (each some tens of ms).
-        const auto delay = std::chrono::microseconds((run * 7919) % 250000);
-        std::this_thread::sleep_for(delay);
-        ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
-        ASSERT_TRUE(saver.waitForFinished(10000));
-        ASSERT_EQ(saver.exitStatus(), QProcess::CrashExit) << "the saver ended on its own";
-
-        const QList<QByteArray> lines = saver.readAllStandardOutput().split('\n');
-        for (const QByteArray& line : lines) {
-            if (line.startsWith("end ")) {
-                saveMicros += line.split(' ').value(2).chopped(2).toLongLong();
-                ++saves;
+    // Reads the saver's lines until one starts with `prefix`.
+    QProcess saver;
+    QList<QByteArray> lines;
+    const auto readUntil = [&](const QByteArray& prefix) {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            while (saver.canReadLine()) {
+                lines << saver.readLine().trimmed();
+                if (lines.last().startsWith(prefix))
+                    return true;
             }
+            if (saver.state() == QProcess::NotRunning)
+                return false;
+            saver.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
         }
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-            if (it->isEmpty())
-                continue;
-            if (it->startsWith("begin "))
-                ++killedInSave;
-            break;
+        return false;
+    };
+    const auto startSaver = [&] {
+        lines.clear();
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.setReadChannel(QProcess::StandardOutput);
+        saver.start(QStringLiteral(CATALOGUE_SAVER), {dir.filePath("a"), dir.filePath("b"), dir.filePath("out")});
+        return saver.waitForStarted(10000) && readUntil("ready");
+    };
+    const auto killSaver = [&] {
+        ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
+        const bool killed = saver.waitForFinished(10000) && saver.exitStatus() == QProcess::CrashExit;
+        for (const QByteArray& line : saver.readAllStandardOutput().split('\n'))
+            lines << line.trimmed();
+        lines.removeAll(QByteArray());
+        return killed;
+    };
+
+    // Has the saver run save `n` to its end, or just begun it.
+    const auto save = [&](int n, bool toEnd) {
+        saver.write("g");
+        return readUntil((toEnd ? "end " : "begin ") + QByteArray::number(n) + (toEnd ? " " : ""));
+    };
+    const auto micros = [](const QByteArray& endLine) { return endLine.split(' ').value(2).chopped(2).toLongLong(); };
+
+    // A few whole saves first, to learn how long one takes on this machine and build.
+    ASSERT_TRUE(startSaver());
+    qint64 saveMicros = 0;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(save(n, true));
+        saveMicros = micros(lines.last());
+    }
+    ASSERT_TRUE(killSaver());
+    ASSERT_EQ(readFile(target), a);
+
+    constexpr int kRuns = 40;
+    int unchanged = 0, replaced = 0, midSave = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        ASSERT_TRUE(writeFile(target, old));
+        ASSERT_TRUE(startSaver());
+        // Killed inside the first, second or third save, at moments spread over it.
+        const int k = run % 3;
+        for (int n = 0; n < k; ++n) {
+            ASSERT_TRUE(save(n, true));
+            saveMicros = (3 * saveMicros + micros(lines.last())) / 4;
         }
+        const QByteArray before = readFile(target);
+        const QByteArray after = k % 2 == 0 ? a : b;
+        ASSERT_TRUE(save(k, false));
+        std::this_thread::sleep_for(std::chrono::microseconds(saveMicros * ((run * 37) % 100) / 100));
+        ASSERT_TRUE(killSaver()) << "the saver ended on its own";
+        if (lines.last().startsWith("begin "))
+            ++midSave;
 
         const QByteArray now = readFile(target);
-        if (now == old)
-            ++sawOld;
-        else if (now == a)
-            ++sawA;
-        else if (now == b)
-            ++sawB;
+        if (now == before)
+            ++unchanged;
+        else if (now == after)
+            ++replaced;
         else
-            ADD_FAILURE() << "run " << run << ": the catalogue is neither the old nor a new one whole ("
-                          << now.size() << " bytes)";
+            ADD_FAILURE() << "run " << run << ": the catalogue is neither the one before the save nor the one saved, "
+                          << now.size() << " bytes";
     }
 
     const QStringList left = QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    std::printf("[ figures  ] %d kills: %d during a save; file old %d, A %d, B %d; %lld saves of %lld us on average;"
-                " files left: %s\n",
-                kRuns, killedInSave, sawOld, sawA, sawB, saves, saves ? saveMicros / saves : 0,
-                qPrintable(left.join(u' ')));
-    // The test means something only if kills landed inside saves.
-    EXPECT_GT(killedInSave, kRuns / 4);
-    EXPECT_GT(sawA + sawB, 0);
+    std::printf("[ figures  ] a save takes about %lld us; %d kills, %d before the save's end: file as before %d,"
+                " as saved %d; files left: %s\n",
+                static_cast<long long>(saveMicros), kRuns, midSave, unchanged, replaced, qPrintable(left.join(u' ')));
+    // Kills landed inside saves, before and after the new file took the old one's place.
+    EXPECT_GT(midSave, kRuns / 4);
+    EXPECT_GT(unchanged, 0);
+    EXPECT_GT(replaced, 0);
     // A killed save leaves no half-written file behind in the folder.
     EXPECT_EQ(left, QStringList({"uninit.dll"}));
 }
