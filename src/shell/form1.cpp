@@ -3,6 +3,7 @@
 #include "buttons/lumo_buttons_h.h"
 #include "playback/player.h"
 #include "shell/form4.h"
+#include "support/trace.h"
 #include "update/form5.h"
 #include "window/keyboard_hook.h"
 #include "window/screen_modes.h"
@@ -250,4 +251,5 @@ void Form1::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(Qt::black);
     painter.drawLine(QPointF(line.X1 / tpp, line.Y1 / tpp), QPointF(line.X2 / tpp, line.Y2 / tpp));
+    vistrelo::traceOnce("first-paint");
 }

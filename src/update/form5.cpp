@@ -1,6 +1,7 @@
 #include "update/form5.h"
 
 #include "catalogue/catalogue_file.h"
+#include "support/trace.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
 #include "update/list_download.h"
@@ -81,6 +82,7 @@ void Form5::listArrived(const QByteArray& answer)
     host_.loadChannelsFromFile();
     bool showFavorites = false;
     host_.loadChannels(showFavorites);
+    vistrelo::traceOnce("list-loaded");
     Timer2->start();
 }
 
