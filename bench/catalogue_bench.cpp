@@ -1,0 +1,180 @@
+// Times reading and writing a full catalogue (2001 records) the way the main window does,
+// against plain QFile reads and writes of the same bytes, interleaved in one run:
+//  - read: the file read and decoded, records split into the master table and the
+//    countries collected, into a plain list and into a real QComboBox as the window does;
+//  - write: the table composed back into text and the file replaced (QSaveFile, synced),
+//    against a plain QFile write and a QSaveFile write of the same bytes.
+//
+//   catalogue_bench [runs]     (default 200; medians in ms)
+#include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace cat = vistrelo::catalogue;
+
+namespace {
+
+constexpr double kGoalMs = 5.0;
+
+class ListCountryBox final : public cat::CountryBox {
+public:
+    QStringList items{cat::kAllCountries};
+    int count() const override { return int(items.size()); }
+    QString itemText(int index) const override { return items.at(index); }
+    void addItem(const QString& text) override { items.append(text); }
+    QString selectedText() const override { return items.first(); }
+};
+
+// As the main window's country box does it.
+class ComboCountryBox final : public cat::CountryBox {
+public:
+    explicit ComboCountryBox(QComboBox& box) : box_(box) {}
+    int count() const override { return box_.count(); }
+    QString itemText(int index) const override { return box_.itemText(index); }
+    void addItem(const QString& text) override { box_.addItem(text); }
+    QString selectedText() const override { return box_.currentIndex() < 0 ? QString() : box_.currentText(); }
+
+private:
+    QComboBox& box_;
+};
+
+// A catalogue like the list service's: 2001 channels in 60 countries, some favourites,
+// some radio, addresses of typical length, a few names outside ASCII.
+QString makeCatalogue()
+{
+    QStringList records;
+    for (int i = 0; i < cat::kTableRows; ++i) {
+        const QString name = QStringLiteral("Channel %1 %2;Country %3")
+                                 .arg(i + 1)
+                                 .arg(i % 50 == 0 ? QStringLiteral("Ženeva Ünterhaltung") : QStringLiteral("News"))
+                                 .arg(i % 60);
+        const QString address =
+            QStringLiteral("https://live%1.streams.example.net/hls/channel_%2/playlist.m3u8?quality=720p")
+                .arg(i % 8)
+                .arg(i, 4, 10, QLatin1Char('0'));
+        records << name + u'`' + address + u'`' + (i % 17 == 0 ? QStringLiteral("r") : QString()) + u'`'
+                       + (i % 11 == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    return records.join(u'}');
+}
+
+struct Timing {
+    const char* what;
+    std::function<void()> step;
+    std::vector<double> ms = {};
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double percentile95(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() * 95 / 100];
+}
+
+bool writeAll(QFileDevice& file, const QByteArray& bytes)
+{
+    return file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 200;
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("uninit.dll"));
+    const QString plainPath = folder.filePath(QStringLiteral("plain.dll"));
+    const QByteArray bytes = cat::encodeCatalogueLine(makeCatalogue());
+    for (const QString& p : {path, plainPath}) {
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || !writeAll(f, bytes)) {
+            std::fprintf(stderr, "catalogue_bench: cannot write %s\n", qPrintable(p));
+            return 1;
+        }
+    }
+
+    auto table = std::make_unique<cat::MasterTable>();
+    int rows = 0;
+    int countries = 0;
+    bool intact = true;
+    std::vector<Timing> timings = {
+        {"read: file + master table", [&] {
+             ListCountryBox box;
+             rows = cat::fillMasterTable(cat::readCatalogueFile(path).value_or(QString()), box, *table);
+             countries = box.count();
+         }},
+        {"read: file + table + QComboBox", [&] {
+             QComboBox combo;
+             combo.addItem(cat::kAllCountries);
+             combo.setCurrentIndex(0);
+             ComboCountryBox box(combo);
+             rows = cat::fillMasterTable(cat::readCatalogueFile(path).value_or(QString()), box, *table);
+         }},
+        {"reference: QFile readAll", [&] {
+             QFile f(plainPath);
+             intact = f.open(QIODevice::ReadOnly) && f.readAll().size() == bytes.size() && intact;
+         }},
+        {"write: compose + replace file", [&] {
+             intact = cat::replaceCatalogueFile(path, cat::composeCatalogue(*table)) == cat::SaveResult::Saved
+                      && intact;
+         }},
+        {"reference: QFile write", [&] {
+             QFile f(plainPath);
+             intact = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && writeAll(f, bytes) && intact;
+         }},
+        {"reference: QSaveFile write", [&] {
+             QSaveFile f(plainPath);
+             intact = f.open(QIODevice::WriteOnly) && writeAll(f, bytes) && f.commit() && intact;
+         }},
+    };
+
+    // Interleaved, so that a burst of load elsewhere on the machine falls on all alike.
+    for (int run = 0; run < runs; ++run) {
+        for (Timing& t : timings) {
+            QElapsedTimer clock;
+            clock.start();
+            t.step();
+            t.ms.push_back(clock.nsecsElapsed() / 1e6);
+        }
+    }
+
+    QFile check(path);
+    intact = intact && rows == cat::kTableRows && check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
+    std::printf("catalogue: %d records, %d countries, %lld bytes, %d runs%s\n", rows, countries - 1,
+                static_cast<long long>(bytes.size()), runs, intact ? "" : "  (ROUND TRIP FAILED)");
+    std::printf("%-34s %10s %10s\n", "", "median ms", "p95 ms");
+    for (const Timing& t : timings)
+        std::printf("%-34s %10.3f %10.3f\n", t.what, median(t.ms), percentile95(t.ms));
+
+    const double read = median(timings[1].ms);
+    const double write = median(timings[3].ms);
+    const bool readMet = intact && read < kGoalMs;
+    const bool writeMet = intact && write < kGoalMs;
+    std::printf("figure\tcatalogue read, 2001 records\t%.2f ms\tQFile readAll %.3f ms\t< %.0f ms\t%s\n", read,
+                median(timings[2].ms), kGoalMs, readMet ? "met" : "missed");
+    std::printf("figure\tcatalogue write, 2001 records\t%.2f ms\tQFile %.3f ms, QSaveFile %.3f ms\t< %.0f ms\t%s\n",
+                write, median(timings[4].ms), median(timings[5].ms), kGoalMs, writeMet ? "met" : "missed");
+    return readMet && writeMet ? 0 : 1;
+}
