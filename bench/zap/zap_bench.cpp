@@ -277,6 +277,8 @@ int main(int argc, char* argv[])
         allMet = allMet && met;
         std::printf("%-34s %9.0f %9.0f %9.2f %6.1f %zu/%zu %s\n", type.label, median(ours), median(theirs), ratio,
                     type.goal, std::min(ours.size(), theirs.size()), size_t(switches), met ? "met" : "NOT MET");
+        std::printf("figure\tzap, %s\t%.0f ms (%.2fx)\tmpv %.0f ms\t<= %.1fx\t%s\n", type.label, median(ours), ratio,
+                    median(theirs), type.goal, met ? "met" : "missed");
         std::fflush(stdout);
     }
     return allMet ? 0 : 1;

@@ -1,0 +1,516 @@
+#!/usr/bin/env python3
+"""Whole-program benchmarks of Vistrelo against a reference, side by side in one run,
+reported as medians over repeated runs. Needs an X server (run it under xvfb-run).
+
+  process_bench.py startup  [--runs N]   process start to first paint of the main window
+                                         and to the seven channel buttons enabled, with a
+                                         list service on 127.0.0.1; reference: `mpv --idle
+                                         --force-window` to first paint, and the 2 s floor
+                                         the start-up timers set
+  process_bench.py idle     [--runs N]   CPU over 30 s with the window open and nothing
+                                         playing, with and without a PulseAudio server;
+                                         references: idle `mpv --idle --force-window` and
+                                         an empty Qt window, measured at the same time
+  process_bench.py playing  [--runs N]   a 720p 25 fps clip over HTTP, decoded in software:
+                                         resident memory and CPU against `mpv` drawing
+                                         through the same OpenGL (llvmpipe) path and window
+                                         size, the two taking turns
+
+Paint times come from the X server (DAMAGE, through build/bench/x_first_paint) for both
+programs; our list-loaded time from the program's own VISTRELO_TRACE=1 lines. CPU is
+utime + stime from /proc/<pid>/stat over a fixed window, memory VmRSS from /proc.
+Prints its figures, and a line "figure<TAB>what<TAB>ours<TAB>reference<TAB>goal<TAB>met|missed|-"
+for each goal, which bench/run-all collects.
+"""
+
+import argparse
+import http.server
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TICKS = os.sysconf("SC_CLK_TCK")
+# The main window is 800 pixels wide at 96 DPI, the splash and update windows under 500.
+MAIN_WINDOW_MIN_WIDTH = 700
+WINDOW_SIZE = "800x447"
+# The player area of the main window (7455 x 6690 twips).
+PLAYER_SIZE = "497x446"
+TIMER_FLOOR_MS = 2000
+
+# mpv draws through OpenGL (EGL on X11: its only OpenGL context here; Qt takes GLX) with the
+# same software renderer as ours (llvmpipe under Xvfb), which it must be told to accept;
+# decoding in software.
+MPV_COMMON = ["mpv", "--no-config", "--osc=no", "--ytdl=no", "--load-scripts=no", "--no-terminal",
+              "--vo=gpu", "--gpu-api=opengl", "--gpu-context=x11egl", "--gpu-sw=yes", "--hwdec=no"]
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+def figure(what, ours, reference, goal, met):
+    print(f"figure\t{what}\t{ours}\t{reference}\t{goal}\t{met}", flush=True)
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def wait_for(condition, timeout, step=0.02):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are fields 14 and 15; the split starts at field 3.
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def stop(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class ListService:
+    """The list service and static files on 127.0.0.1, remembering what was asked.
+    `catalogue` makes the list from the server's own root address."""
+
+    def __init__(self, catalogue, files=None):
+        self.requests = []
+        service = self
+        files = files or {}
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0]
+                service.requests.append((time.monotonic(), path))
+                if path == "/list.php":
+                    body = service.catalogue.encode("utf-8")
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/plain")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                elif path in files:
+                    size = os.path.getsize(files[path])
+                    self.send_response(200)
+                    self.send_header("Content-Type", "video/mp2t")
+                    self.send_header("Content-Length", str(size))
+                    self.end_headers()
+                    try:
+                        with open(files[path], "rb") as f:
+                            shutil.copyfileobj(f, self.wfile, 256 * 1024)
+                    except OSError:
+                        pass  # the player went away
+                else:
+                    self.send_error(404)
+
+            def log_message(self, *args):
+                pass
+
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def handle_error(self, request, client_address):
+                pass
+
+        self.server = Server(("127.0.0.1", 0), Handler)
+        self.root = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.catalogue = catalogue(self.root)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def asked(self, path, since=0.0):
+        return any(t >= since and p == path for t, p in self.requests)
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def make_catalogue(root):
+    """2001 channels in 60 countries, like a full list from the service; the first plays
+    the clip, the others are not served."""
+    records = []
+    for i in range(2001):
+        address = f"{root}/clip.ts" if i == 0 else f"{root}/live/{i:04d}.ts"
+        records.append(f"Channel {i + 1} News;Country {i % 60}`{address}``{'1' if i % 11 == 0 else '0'}")
+    return "}".join(records)
+
+
+class Sound:
+    """A PulseAudio server with a null sink that the ALSA default device reaches, or
+    (running=False) the same routing with no server behind it: the volume panel then
+    finds no mixer, as on a desktop whose sound server is down."""
+
+    def __init__(self, folder, running):
+        self.folder = folder
+        self.process = None
+        os.makedirs(os.path.join(folder, "home"), exist_ok=True)
+        socket = os.path.join(folder, "native")
+        with open(os.path.join(folder, "asound.conf"), "w", encoding="ascii") as f:
+            f.write("ctl.!default { type pulse }\npcm.!default { type pulse }\n")
+        with open(os.path.join(folder, "client.conf"), "w", encoding="ascii") as f:
+            f.write("autospawn = no\n")
+        self.env = {
+            "ALSA_CONFIG_PATH": os.path.join(folder, "asound.conf"),
+            "PULSE_SERVER": "unix:" + socket,
+            "PULSE_CLIENTCONFIG": os.path.join(folder, "client.conf"),
+            "PULSE_COOKIE": os.path.join(folder, "cookie"),
+        }
+        if not running:
+            return
+        home = os.path.join(folder, "home")
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("PULSE_", "DBUS_")) and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_RUNTIME_DIR=home,
+                   PULSE_RUNTIME_PATH=home + "/runtime", PULSE_STATE_PATH=home + "/state")
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--system=false", "--use-pid-file=no",
+             "--exit-idle-time=-1", "--disallow-exit=yes", "--disable-shm=yes", "--realtime=no",
+             "--high-priority=no", "--log-target=stderr", "--log-level=error",
+             "-L", "module-null-sink sink_name=vistrelo_null",
+             "-L", f"module-native-protocol-unix auth-anonymous=1 socket={socket}"],
+            env=env, stdin=subprocess.DEVNULL)
+        ready = wait_for(lambda: os.path.exists(socket) and subprocess.run(
+            ["pactl", "info"], env={**os.environ, **self.env}, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0, 15, 0.1)
+        if not ready:
+            raise RuntimeError("pulseaudio did not start")
+
+    def close(self):
+        if self.process:
+            stop(self.process)
+
+
+class Bench:
+    def __init__(self, build):
+        self.build = build
+        self.program = os.path.join(build, "src", "app", "vistrelo")
+        self.first_paint = os.path.join(build, "bench", "x_first_paint")
+        self.bare_window = os.path.join(build, "bench", "bare_window")
+        for tool in (self.program, self.first_paint, self.bare_window):
+            if not os.access(tool, os.X_OK):
+                sys.exit(f"process_bench: {tool} is missing; build first (bench/run-all builds it)")
+        if not shutil.which("mpv"):
+            sys.exit("process_bench: mpv is not installed")
+        if not os.environ.get("DISPLAY"):
+            sys.exit("process_bench: needs an X server (run it under xvfb-run)")
+        self.scratch = tempfile.mkdtemp(prefix="vistrelo-bench-")
+        self.runtime = os.path.join(self.scratch, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.sound = None
+
+    def close(self):
+        if self.sound:
+            self.sound.close()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def set_sound(self, running):
+        if self.sound:
+            self.sound.close()
+        self.sound = Sound(os.path.join(self.scratch, "sound-on" if running else "sound-off"), running)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb")
+        if self.sound:
+            env.update(self.sound.env)
+        env.update(extra)
+        return env
+
+    def work_folder(self, service):
+        """A fresh working folder and settings for one run of the program."""
+        work = tempfile.mkdtemp(dir=self.scratch, prefix="work-")
+        shutil.copy(os.path.join(ROOT, "assets", "progress_bar.gif"), work)
+        with open(os.path.join(work, "uninit.dll"), "w", encoding="ascii") as f:
+            f.write("Old`http://127.0.0.1:9/old``\r\n")
+        config = os.path.join(work, "config", "Vistrelo")
+        os.makedirs(config)
+        with open(os.path.join(config, "Vistrelo.conf"), "w", encoding="ascii") as f:
+            f.write(f"[ListService]\nPrimary={service.root}/\nSecondary=http://127.0.0.1:9\nKey=bench\n")
+        return work
+
+    def start_program(self, service):
+        work = self.work_folder(service)
+        return subprocess.Popen([self.program], cwd=work, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                env=self.env(XDG_CONFIG_HOME=os.path.join(work, "config"),
+                                             VISTRELO_TRACE="1"))
+
+    @staticmethod
+    def trace_reader(process):
+        """Collects the program's trace lines in the background: {event: monotonic seconds}."""
+        events = {}
+
+        def read():
+            for line in process.stderr:
+                if line.startswith("vistrelo-trace: "):
+                    name, seconds = line.split()[1:3]
+                    events[name] = float(seconds)
+        threading.Thread(target=read, daemon=True).start()
+        return events
+
+    def timed_start(self, command_start, min_width):
+        """Starts x_first_paint, then the program; returns (process, start time, paint time)."""
+        watcher = subprocess.Popen([self.first_paint, "--min-width", str(min_width), "--timeout", "30"],
+                                   stdout=subprocess.PIPE, text=True)
+        if watcher.stdout.readline().strip() != "ready":
+            raise RuntimeError("x_first_paint did not start")
+        started = time.monotonic()
+        process = command_start()
+        line = watcher.stdout.readline().split()
+        watcher.wait()
+        painted = float(line[1]) if line and line[0] == "paint" else None
+        return process, started, painted
+
+    # --- start-up ---------------------------------------------------------------------
+
+    def startup(self, runs):
+        service = ListService(make_catalogue)
+        ours_paint, ours_trace_paint, ours_loaded, mpv_paint = [], [], [], []
+        try:
+            for run in range(runs):
+                events = {}
+
+                def start_ours():
+                    process = self.start_program(service)
+                    events.update(ref=self.trace_reader(process))
+                    return process
+                process, started, painted = self.timed_start(start_ours, MAIN_WINDOW_MIN_WIDTH)
+                trace = events["ref"]
+                wait_for(lambda: "list-loaded" in trace, 20)
+                stop(process)
+                if painted:
+                    ours_paint.append((painted - started) * 1000)
+                if "first-paint" in trace:
+                    ours_trace_paint.append((trace["first-paint"] - started) * 1000)
+                if "list-loaded" in trace:
+                    ours_loaded.append((trace["list-loaded"] - started) * 1000)
+
+                process, started, painted = self.timed_start(
+                    lambda: subprocess.Popen(MPV_COMMON + ["--idle=yes", "--force-window=yes", "--ao=null",
+                                                           f"--geometry={WINDOW_SIZE}+0+0"],
+                                             env=self.env(), stdin=subprocess.DEVNULL),
+                    MAIN_WINDOW_MIN_WIDTH)
+                stop(process)
+                if painted:
+                    mpv_paint.append((painted - started) * 1000)
+                log(f"  start-up run {run + 1}: ours paint {fmt(ours_paint)} (own trace {fmt(ours_trace_paint)}),"
+                    f" list loaded {fmt(ours_loaded)}; mpv paint {fmt(mpv_paint)}")
+        finally:
+            service.close()
+
+        print(f"start-up, median of {runs} runs        ours      mpv --idle --force-window")
+        print(f"  to first paint (X DAMAGE)     {median(ours_paint):8.0f} ms {median(mpv_paint):8.0f} ms")
+        print(f"  to first paint (own trace)    {median(ours_trace_paint):8.0f} ms")
+        print(f"  to seven buttons enabled      {median(ours_loaded):8.0f} ms  (floor set by the timers:"
+              f" {TIMER_FLOOR_MS} ms)")
+        complete = len(ours_loaded) == runs and len(ours_paint) == runs
+        figure("start-up to first paint", f"{median(ours_paint):.0f} ms",
+               f"mpv --idle --force-window {median(mpv_paint):.0f} ms", "-", "-")
+        figure("start-up to seven buttons enabled", f"{median(ours_loaded):.0f} ms",
+               f"timer floor {TIMER_FLOOR_MS} ms (+{median(ours_loaded) - TIMER_FLOOR_MS:.0f} ms)", "<= 2200 ms",
+               "met" if complete and median(ours_loaded) <= 2200 else "missed")
+
+    # --- idle ---------------------------------------------------------------------------
+
+    def idle(self, runs, seconds):
+        service = ListService(make_catalogue)
+        results = {}
+        try:
+            for sound in (True, False):
+                self.set_sound(sound)
+                label = "PulseAudio running" if sound else "no sound server"
+                ours, mpv, bare = [], [], []
+                for run in range(runs):
+                    program = self.start_program(service)
+                    trace = self.trace_reader(program)
+                    reference = subprocess.Popen(
+                        MPV_COMMON + ["--idle=yes", "--force-window=yes", f"--geometry={WINDOW_SIZE}+0+0"],
+                        env=self.env(), stdin=subprocess.DEVNULL)
+                    empty = subprocess.Popen([self.bare_window], env=self.env(), stdin=subprocess.DEVNULL)
+                    try:
+                        # Settled: the list is in and the update window has hidden again.
+                        if not wait_for(lambda: "list-loaded" in trace, 20):
+                            raise RuntimeError("the program did not load its list")
+                        time.sleep(3)
+                        processes = (program, reference, empty)
+                        before = [cpu_seconds(p.pid) for p in processes]
+                        t0 = time.monotonic()
+                        time.sleep(seconds)
+                        after = [cpu_seconds(p.pid) for p in processes]
+                        wall = time.monotonic() - t0
+                        shares = [100 * (a - b) / wall for a, b in zip(after, before)]
+                        ours.append(shares[0])
+                        mpv.append(shares[1])
+                        bare.append(shares[2])
+                    finally:
+                        for p in (program, reference, empty):
+                            stop(p)
+                    log(f"  idle, {label}, run {run + 1}: ours {shares[0]:.2f} %, mpv {shares[1]:.2f} %,"
+                        f" bare Qt window {shares[2]:.2f} %")
+                results[label] = (median(ours), median(mpv), median(bare))
+        finally:
+            service.close()
+
+        print(f"idle CPU over {seconds} s, % of one core, median of {runs} runs")
+        print(f"  {'':22s} {'ours':>8s} {'mpv idle':>9s} {'bare Qt':>8s}")
+        for label, (o, m, b) in results.items():
+            print(f"  {label:22s} {o:8.2f} {m:9.2f} {b:8.2f}")
+            figure(f"idle CPU, {label}", f"{o:.2f} %", f"mpv --idle {m:.2f} %, bare Qt window {b:.2f} %",
+                   "< 1 %", "met" if o < 1 else "missed")
+
+    # --- playing ----------------------------------------------------------------------
+
+    def clip(self):
+        """A 720p 25 fps H.264 + AAC clip in MPEG-TS, made once and kept beside the build."""
+        folder = os.path.join(self.build, "bench", "media")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "720p25.ts")
+        if not os.path.exists(path):
+            log("  making the 720p clip (once)...")
+            font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+            text = (f"drawtext=fontfile={font}:text='%{{pts\\:hms}}':fontsize=64:fontcolor=white"
+                    ":box=1:boxcolor=black@0.6:x=(w-tw)/2:y=h-th-60") if os.path.exists(font) else "null"
+            subprocess.run(
+                ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                 "-f", "lavfi", "-i", f"testsrc2=size=1280x720:rate=25,{text}[out0];"
+                 "sine=frequency=440:sample_rate=48000[out1]",
+                 "-t", "60", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                 "-g", "50", "-b:v", "2500k", "-c:a", "aac", "-b:a", "128k", "-ac", "2",
+                 "-f", "mpegts", path + ".part"], check=True)
+            os.replace(path + ".part", path)
+        return path
+
+    def measure(self, pid, seconds):
+        """CPU share (% of a core) and median resident memory (MiB) over `seconds`."""
+        rss = []
+        before = cpu_seconds(pid)
+        t0 = time.monotonic()
+        while time.monotonic() - t0 < seconds:
+            time.sleep(1)
+            rss.append(rss_mib(pid))
+        wall = time.monotonic() - t0
+        return 100 * (cpu_seconds(pid) - before) / wall, median(rss)
+
+    def click_first_channel(self, service, since):
+        window = wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Vistrelo$"], capture_output=True,
+            text=True).stdout.split(), 20, 0.1)
+        if not window:
+            raise RuntimeError("the main window did not show")
+        for _ in range(20):
+            # The first channel button, at the middle of its design rectangle.
+            subprocess.run(["xdotool", "mousemove", "--window", window[0], "662", "52", "click", "1"])
+            if wait_for(lambda: service.asked("/clip.ts", since), 1.5):
+                return
+        raise RuntimeError("clicking the first channel never reached the stream")
+
+    def playing(self, runs, warmup, seconds):
+        clip = self.clip()
+        self.set_sound(True)
+        service = ListService(make_catalogue, {"/clip.ts": clip})
+        ours_cpu, ours_rss, mpv_cpu, mpv_rss = [], [], [], []
+        try:
+            for run in range(runs):
+                since = time.monotonic()
+                program = self.start_program(service)
+                trace = self.trace_reader(program)
+                try:
+                    if not wait_for(lambda: "list-loaded" in trace, 20):
+                        raise RuntimeError("the program did not load its list")
+                    self.click_first_channel(service, since)
+                    time.sleep(warmup)
+                    cpu, rss = self.measure(program.pid, seconds)
+                    ours_cpu.append(cpu)
+                    ours_rss.append(rss)
+                finally:
+                    stop(program)
+
+                since = time.monotonic()
+                reference = subprocess.Popen(
+                    MPV_COMMON + [f"--geometry={PLAYER_SIZE}+0+0", f"{service.root}/clip.ts"],
+                    env=self.env(), stdin=subprocess.DEVNULL)
+                try:
+                    if not wait_for(lambda: service.asked("/clip.ts", since), 20):
+                        raise RuntimeError("mpv did not ask for the stream")
+                    time.sleep(warmup)
+                    cpu, rss = self.measure(reference.pid, seconds)
+                    mpv_cpu.append(cpu)
+                    mpv_rss.append(rss)
+                finally:
+                    stop(reference)
+                log(f"  playing, run {run + 1}: ours {ours_cpu[-1]:.1f} % {ours_rss[-1]:.0f} MiB;"
+                    f" mpv {mpv_cpu[-1]:.1f} % {mpv_rss[-1]:.0f} MiB")
+        finally:
+            service.close()
+
+        cpu_ratio = median(ours_cpu) / median(mpv_cpu)
+        rss_ratio = median(ours_rss) / median(mpv_rss)
+        print(f"playing 720p25 H.264 in software, {PLAYER_SIZE} picture, {seconds} s windows,"
+              f" median of {runs} runs")
+        print(f"  {'':10s} {'ours':>9s} {'mpv':>9s} {'ours/mpv':>9s}")
+        print(f"  {'CPU':10s} {median(ours_cpu):8.1f}% {median(mpv_cpu):8.1f}% {cpu_ratio:9.2f}")
+        print(f"  {'RSS':10s} {median(ours_rss):6.0f}MiB {median(mpv_rss):6.0f}MiB {rss_ratio:9.2f}")
+        figure("playing 720p25, CPU", f"{median(ours_cpu):.1f} % ({cpu_ratio:.2f}x)",
+               f"mpv {median(mpv_cpu):.1f} %", "<= 1.1x", "met" if cpu_ratio <= 1.1 else "missed")
+        figure("playing 720p25, resident memory", f"{median(ours_rss):.0f} MiB ({rss_ratio:.2f}x)",
+               f"mpv {median(mpv_rss):.0f} MiB", "<= 1.3x", "met" if rss_ratio <= 1.3 else "missed")
+
+
+def fmt(values):
+    return f"{values[-1]:.0f} ms" if values else "-"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("what", choices=["startup", "idle", "playing"])
+    parser.add_argument("--build", default=os.environ.get("BUILD_DIR", os.path.join(ROOT, "build")))
+    parser.add_argument("--runs", type=int, default=None)
+    parser.add_argument("--seconds", type=int, default=None, help="measuring window")
+    args = parser.parse_args()
+
+    bench = Bench(os.path.abspath(args.build))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        if args.what == "startup":
+            bench.startup(args.runs or 7)
+        elif args.what == "idle":
+            bench.idle(args.runs or 3, args.seconds or 30)
+        else:
+            bench.playing(args.runs or 3, 5, args.seconds or 20)
+    finally:
+        bench.close()
+
+
+if __name__ == "__main__":
+    main()
