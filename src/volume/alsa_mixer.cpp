@@ -9,17 +9,11 @@
 #include <utility>
 
 namespace vistrelo::volume {
-namespace {
 
 struct MixerCloser {
     void operator()(snd_mixer_t* mixer) const { snd_mixer_close(mixer); }
 };
 using MixerHandle = std::unique_ptr<snd_mixer_t, MixerCloser>;
-
-struct SelemIdFree {
-    void operator()(snd_mixer_selem_id_t* id) const { snd_mixer_selem_id_free(id); }
-};
-using SelemId = std::unique_ptr<snd_mixer_selem_id_t, SelemIdFree>;
 
 // An open mixer with the element found in it. The element belongs to the mixer.
 struct OpenElement {
@@ -34,6 +28,13 @@ struct OpenElement {
                 minimum};
     }
 };
+
+namespace {
+
+struct SelemIdFree {
+    void operator()(snd_mixer_selem_id_t* id) const { snd_mixer_selem_id_free(id); }
+};
+using SelemId = std::unique_ptr<snd_mixer_selem_id_t, SelemIdFree>;
 
 std::optional<OpenElement> openElement(const std::string& device, const std::string& element)
 {
@@ -65,6 +66,17 @@ std::optional<OpenElement> openElement(const std::string& device, const std::str
     return open;
 }
 
+// The device the lookup just opened, or the device opened afresh.
+std::optional<OpenElement> takeOrOpen(std::unique_ptr<OpenElement>& opened, const std::string& device,
+                                      const std::string& element)
+{
+    if (!opened)
+        return openElement(device, element);
+    std::optional<OpenElement> open(std::move(*opened));
+    opened.reset();
+    return open;
+}
+
 }  // namespace
 
 quint32 levelOfRaw(long raw, qint64 rawMinimum)
@@ -82,6 +94,8 @@ AlsaMixer::AlsaMixer(std::string device, std::string element)
 {
 }
 
+AlsaMixer::~AlsaMixer() = default;
+
 void AlsaMixer::silenceErrorsOnThisThread()
 {
     vistrelo_discard_alsa_errors_on_this_thread();
@@ -89,16 +103,18 @@ void AlsaMixer::silenceErrorsOnThisThread()
 
 bool AlsaMixer::findControl(MixerControl& ctl)
 {
-    const auto open = openElement(device_, element_);
+    opened_.reset();
+    auto open = openElement(device_, element_);
     if (!open)
         return false;
     ctl = open->control();
+    opened_ = std::make_unique<OpenElement>(std::move(*open));
     return true;
 }
 
 std::optional<quint32> AlsaMixer::readLevel(const MixerControl& ctl)
 {
-    const auto open = openElement(device_, element_);
+    const auto open = takeOrOpen(opened_, device_, element_);
     if (!open || open->control() != ctl)
         return std::nullopt;
     // The loudest channel stands for the control, as sound servers show it.
@@ -118,7 +134,7 @@ std::optional<quint32> AlsaMixer::readLevel(const MixerControl& ctl)
 
 bool AlsaMixer::writeLevel(quint32 level, const MixerControl& ctl)
 {
-    const auto open = openElement(device_, element_);
+    const auto open = takeOrOpen(opened_, device_, element_);
     if (!open || open->control() != ctl || level > ctl.lMaximum)
         return false;
     return snd_mixer_selem_set_playback_volume_all(open->elem, open->minimum + static_cast<long>(level)) >= 0;

@@ -3,16 +3,21 @@
 #include "volume/mixer.h"
 
 #include <QtGlobal>
+#include <memory>
 #include <string>
 
 namespace vistrelo::volume {
 
+struct OpenElement;
+
 // The ALSA simple mixer: playback volume of one element of one control device. Every
-// call opens the device, finds the element and closes again, so nothing is held
-// between calls and a change of the default device is followed.
+// lookup opens the device and finds the element afresh, so a change of the default
+// device is followed; the device stays open only from a lookup to the read or write
+// that follows it, since opening it through a sound server costs a connection each time.
 class AlsaMixer final : public Mixer {
 public:
     explicit AlsaMixer(std::string device = "default", std::string element = "Master");
+    ~AlsaMixer() override;
 
     bool findControl(MixerControl& ctl) override;
     std::optional<quint32> readLevel(const MixerControl& ctl) override;
@@ -25,6 +30,8 @@ public:
 private:
     std::string device_;
     std::string element_;
+    // The device as the last lookup left it open; taken by the next read or write.
+    std::unique_ptr<OpenElement> opened_;
 };
 
 // A raw mixer value on the scale [rawMinimum, rawMinimum + lMaximum] as a level counted
