@@ -45,6 +45,10 @@ public:
     qint32 curFrame = 0;
     qint32 lastFrame = 0;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void listArrived(const QByteArray& answer);
     bool loadFrame(const QByteArray& header, const QByteArray& body, int k, ImageBoxArray& xImgArray);
@@ -53,4 +57,6 @@ private:
 
     CatalogueHost& host_;
     std::unique_ptr<vistrelo::update::ListDownload> Inet1;
+    // The animation was running when the window hid, and goes on when it shows again.
+    bool animationPaused_ = false;
 };

@@ -50,6 +50,7 @@ void Form5::LoadAniGif(const QString& xFile, ImageBoxArray& xImgArray)
     }
     // Off until the array is whole again, so a tick never sees it half built.
     AnimationTimer->stop();
+    animationPaused_ = false;
     const int count = xImgArray.Count();
     for (int i = 1; i < count; ++i)
         xImgArray.Unload(i);
@@ -171,4 +172,24 @@ void Form5::setAnimationInterval(int ms)
     AnimationTimer->setInterval(ms);
     if (ms == 0)
         AnimationTimer->stop();
+}
+
+// Frames nobody can see are not worth waking up for a dozen times a second.
+void Form5::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (AnimationTimer->isActive()) {
+        AnimationTimer->stop();
+        animationPaused_ = true;
+    }
+}
+
+void Form5::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (animationPaused_) {
+        animationPaused_ = false;
+        if (AnimationTimer->interval() > 0)
+            AnimationTimer->start();
+    }
 }

@@ -317,6 +317,27 @@ TEST_F(Animation, ZeroDelayFrameStopsTheAnimationOnIt)
     EXPECT_FALSE(form.AnimationTimer->isActive());
 }
 
+TEST_F(Animation, RestsWhileHiddenAndGoesOnWhereItWasWhenShown)
+{
+    load(threeFrames());
+    form.show();
+    form.AnimationTimer_Timer();
+    ASSERT_TRUE(form.AnimationTimer->isActive());
+    form.hide();
+    EXPECT_FALSE(form.AnimationTimer->isActive());
+    form.show();
+    EXPECT_TRUE(form.AnimationTimer->isActive());
+    EXPECT_EQ(form.curFrame, 1);
+    EXPECT_EQ(form.AnimationTimer->interval(), 250);
+
+    // An animation stopped on a zero delay stays stopped.
+    load(GifBuilder(4, 2).loop().frame(10, 0, 0, 4, 2, 1).frame(0, 0, 0, 4, 2, 2).bytes());
+    form.AnimationTimer_Timer();
+    form.hide();
+    form.show();
+    EXPECT_FALSE(form.AnimationTimer->isActive());
+}
+
 TEST_F(Animation, DelaysBeyondTheTimerRangeAreClamped)
 {
     load(GifBuilder(4, 2).loop().frame(10, 0, 0, 4, 2, 1).frame(65535, 0, 0, 4, 2, 2).bytes());
