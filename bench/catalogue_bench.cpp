@@ -3,7 +3,8 @@
 //  - read: the file read and decoded, records split into the master table and the
 //    countries collected, into a plain list and into a real QComboBox as the window does;
 //  - write: the table composed back into text and the file replaced (QSaveFile, synced),
-//    against a plain QFile write and a QSaveFile write of the same bytes.
+//    against a plain QFile write and a QSaveFile write of the same bytes; and composed and
+//    encoded alone, which tells the program's share from the file system's.
 //
 //   catalogue_bench [runs]     (default 200; medians in ms)
 #include "catalogue/catalogue_file.h"
@@ -140,6 +141,10 @@ int main(int argc, char* argv[])
              intact = cat::replaceCatalogueFile(path, cat::composeCatalogue(*table)) == cat::SaveResult::Saved
                       && intact;
          }},
+        // The same without the disk: what the write costs before the file system's part.
+        {"write: compose + encode only", [&] {
+             intact = !cat::encodeCatalogueLine(cat::composeCatalogue(*table)).isEmpty() && intact;
+         }},
         {"reference: QFile write", [&] {
              QFile f(plainPath);
              intact = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && writeAll(f, bytes) && intact;
@@ -174,7 +179,9 @@ int main(int argc, char* argv[])
     const bool writeMet = intact && write < kGoalMs;
     std::printf("figure\tcatalogue read, 2001 records\t%.2f ms\tQFile readAll %.3f ms\t< %.0f ms\t%s\n", read,
                 median(timings[2].ms), kGoalMs, readMet ? "met" : "missed");
-    std::printf("figure\tcatalogue write, 2001 records\t%.2f ms\tQFile %.3f ms, QSaveFile %.3f ms\t< %.0f ms\t%s\n",
-                write, median(timings[4].ms), median(timings[5].ms), kGoalMs, writeMet ? "met" : "missed");
+    std::printf("figure\tcatalogue write, 2001 records\t%.2f ms (%.2f ms without the disk)\tQFile %.3f ms, QSaveFile "
+                "%.3f ms\t< %.0f ms\t%s\n",
+                write, median(timings[4].ms), median(timings[5].ms), median(timings[6].ms), kGoalMs,
+                writeMet ? "met" : "missed");
     return readMet && writeMet ? 0 : 1;
 }
