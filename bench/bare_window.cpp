@@ -1,5 +1,5 @@
-// The idle reference: a plain Qt window of the main window's size with nothing in it, so
-// the idle benchmark can tell what Qt and the X server cost on their own.
+// The idle and start-up reference: a plain Qt window of the main window's size with nothing
+// in it, so the benchmarks can tell what Qt and the X server cost on their own.
 #include <QApplication>
 #include <QWidget>
 

@@ -4,17 +4,19 @@ reported as medians over repeated runs. Needs an X server (run it under xvfb-run
 
   process_bench.py startup  [--runs N]   process start to first paint of the main window
                                          and to the seven channel buttons enabled, with a
-                                         list service on 127.0.0.1; reference: `mpv --idle
-                                         --force-window` to first paint, and the 2 s floor
-                                         the start-up timers set
+                                         list service on 127.0.0.1; references: `mpv --idle
+                                         --force-window` and an empty Qt window to first
+                                         paint, and the 2 s floor the start-up timers set
   process_bench.py idle     [--runs N]   CPU over 30 s with the window open and nothing
                                          playing, with and without a PulseAudio server;
                                          references: idle `mpv --idle --force-window` and
                                          an empty Qt window, measured at the same time
   process_bench.py playing  [--runs N]   a 720p 25 fps clip over HTTP, decoded in software:
                                          resident memory and CPU against `mpv` drawing
-                                         through the same OpenGL (llvmpipe) path and window
-                                         size, the two taking turns
+                                         through the same OpenGL (llvmpipe) path in a window
+                                         of our window's size (the goal's reference), and
+                                         for comparison in a window of our picture's size;
+                                         the three take turns
 
 Paint times come from the X server (DAMAGE, through build/bench/x_first_paint) for both
 programs; our list-loaded time from the program's own VISTRELO_TRACE=1 lines. CPU is
@@ -296,7 +298,7 @@ class Bench:
 
     def startup(self, runs):
         service = ListService(make_catalogue)
-        ours_paint, ours_trace_paint, ours_loaded, mpv_paint = [], [], [], []
+        ours_paint, ours_trace_paint, ours_loaded, mpv_paint, bare_paint = [], [], [], [], []
         try:
             for run in range(runs):
                 events = {}
@@ -324,19 +326,29 @@ class Bench:
                 stop(process)
                 if painted:
                     mpv_paint.append((painted - started) * 1000)
+
+                process, started, painted = self.timed_start(
+                    lambda: subprocess.Popen([self.bare_window], env=self.env(), stdin=subprocess.DEVNULL),
+                    MAIN_WINDOW_MIN_WIDTH)
+                stop(process)
+                if painted:
+                    bare_paint.append((painted - started) * 1000)
                 log(f"  start-up run {run + 1}: ours paint {fmt(ours_paint)} (own trace {fmt(ours_trace_paint)}),"
-                    f" list loaded {fmt(ours_loaded)}; mpv paint {fmt(mpv_paint)}")
+                    f" list loaded {fmt(ours_loaded)}; mpv paint {fmt(mpv_paint)}; bare Qt window paint"
+                    f" {fmt(bare_paint)}")
         finally:
             service.close()
 
-        print(f"start-up, median of {runs} runs        ours      mpv --idle --force-window")
-        print(f"  to first paint (X DAMAGE)     {median(ours_paint):8.0f} ms {median(mpv_paint):8.0f} ms")
+        print(f"start-up, median of {runs} runs        ours      mpv --idle --force-window   bare Qt window")
+        print(f"  to first paint (X DAMAGE)     {median(ours_paint):8.0f} ms {median(mpv_paint):8.0f} ms"
+              f" {median(bare_paint):21.0f} ms")
         print(f"  to first paint (own trace)    {median(ours_trace_paint):8.0f} ms")
         print(f"  to seven buttons enabled      {median(ours_loaded):8.0f} ms  (floor set by the timers:"
               f" {TIMER_FLOOR_MS} ms)")
         complete = len(ours_loaded) == runs and len(ours_paint) == runs
         figure("start-up to first paint", f"{median(ours_paint):.0f} ms",
-               f"mpv --idle --force-window {median(mpv_paint):.0f} ms", "-", "-")
+               f"mpv --idle --force-window {median(mpv_paint):.0f} ms, bare Qt window {median(bare_paint):.0f} ms",
+               "-", "-")
         figure("start-up to seven buttons enabled", f"{median(ours_loaded):.0f} ms",
                f"timer floor {TIMER_FLOOR_MS} ms (+{median(ours_loaded) - TIMER_FLOOR_MS:.0f} ms)", "<= 2200 ms",
                "met" if complete and median(ours_loaded) <= 2200 else "missed")
@@ -432,14 +444,31 @@ class Bench:
             # The first channel button, at the middle of its design rectangle.
             subprocess.run(["xdotool", "mousemove", "--window", window[0], "662", "52", "click", "1"])
             if wait_for(lambda: service.asked("/clip.ts", since), 1.5):
+                # The pointer leaves the window, as a viewer's does: a hovered button
+                # watches the pointer, which is not what this measures.
+                subprocess.run(["xdotool", "mousemove", "1900", "1060"])
                 return
         raise RuntimeError("clicking the first channel never reached the stream")
+
+    def play_mpv(self, service, size, warmup, seconds):
+        since = time.monotonic()
+        reference = subprocess.Popen(MPV_COMMON + [f"--geometry={size}+0+0", f"{service.root}/clip.ts"],
+                                     env=self.env(), stdin=subprocess.DEVNULL)
+        try:
+            if not wait_for(lambda: service.asked("/clip.ts", since), 20):
+                raise RuntimeError("mpv did not ask for the stream")
+            time.sleep(warmup)
+            return self.measure(reference.pid, seconds)
+        finally:
+            stop(reference)
 
     def playing(self, runs, warmup, seconds):
         clip = self.clip()
         self.set_sound(True)
         service = ListService(make_catalogue, {"/clip.ts": clip})
-        ours_cpu, ours_rss, mpv_cpu, mpv_rss = [], [], [], []
+        # ours; mpv in a window of our window's size; mpv in one of our picture's size
+        cpu = {"ours": [], "window": [], "picture": []}
+        rss = {"ours": [], "window": [], "picture": []}
         try:
             for run in range(runs):
                 since = time.monotonic()
@@ -450,41 +479,38 @@ class Bench:
                         raise RuntimeError("the program did not load its list")
                     self.click_first_channel(service, since)
                     time.sleep(warmup)
-                    cpu, rss = self.measure(program.pid, seconds)
-                    ours_cpu.append(cpu)
-                    ours_rss.append(rss)
+                    c, r = self.measure(program.pid, seconds)
                 finally:
                     stop(program)
-
-                since = time.monotonic()
-                reference = subprocess.Popen(
-                    MPV_COMMON + [f"--geometry={PLAYER_SIZE}+0+0", f"{service.root}/clip.ts"],
-                    env=self.env(), stdin=subprocess.DEVNULL)
-                try:
-                    if not wait_for(lambda: service.asked("/clip.ts", since), 20):
-                        raise RuntimeError("mpv did not ask for the stream")
-                    time.sleep(warmup)
-                    cpu, rss = self.measure(reference.pid, seconds)
-                    mpv_cpu.append(cpu)
-                    mpv_rss.append(rss)
-                finally:
-                    stop(reference)
-                log(f"  playing, run {run + 1}: ours {ours_cpu[-1]:.1f} % {ours_rss[-1]:.0f} MiB;"
-                    f" mpv {mpv_cpu[-1]:.1f} % {mpv_rss[-1]:.0f} MiB")
+                cpu["ours"].append(c)
+                rss["ours"].append(r)
+                for key, size in (("window", WINDOW_SIZE), ("picture", PLAYER_SIZE)):
+                    c, r = self.play_mpv(service, size, warmup, seconds)
+                    cpu[key].append(c)
+                    rss[key].append(r)
+                log(f"  playing, run {run + 1}: ours {cpu['ours'][-1]:.1f} % {rss['ours'][-1]:.0f} MiB;"
+                    f" mpv {WINDOW_SIZE} {cpu['window'][-1]:.1f} % {rss['window'][-1]:.0f} MiB;"
+                    f" mpv {PLAYER_SIZE} {cpu['picture'][-1]:.1f} % {rss['picture'][-1]:.0f} MiB")
         finally:
             service.close()
 
-        cpu_ratio = median(ours_cpu) / median(mpv_cpu)
-        rss_ratio = median(ours_rss) / median(mpv_rss)
-        print(f"playing 720p25 H.264 in software, {PLAYER_SIZE} picture, {seconds} s windows,"
-              f" median of {runs} runs")
-        print(f"  {'':10s} {'ours':>9s} {'mpv':>9s} {'ours/mpv':>9s}")
-        print(f"  {'CPU':10s} {median(ours_cpu):8.1f}% {median(mpv_cpu):8.1f}% {cpu_ratio:9.2f}")
-        print(f"  {'RSS':10s} {median(ours_rss):6.0f}MiB {median(mpv_rss):6.0f}MiB {rss_ratio:9.2f}")
-        figure("playing 720p25, CPU", f"{median(ours_cpu):.1f} % ({cpu_ratio:.2f}x)",
-               f"mpv {median(mpv_cpu):.1f} %", "<= 1.1x", "met" if cpu_ratio <= 1.1 else "missed")
-        figure("playing 720p25, resident memory", f"{median(ours_rss):.0f} MiB ({rss_ratio:.2f}x)",
-               f"mpv {median(mpv_rss):.0f} MiB", "<= 1.3x", "met" if rss_ratio <= 1.3 else "missed")
+        c = {k: median(v) for k, v in cpu.items()}
+        r = {k: median(v) for k, v in rss.items()}
+        print(f"playing 720p25 H.264 in software, {seconds} s windows, median of {runs} runs;"
+              f" ours: {WINDOW_SIZE} window, {PLAYER_SIZE} picture")
+        print(f"  {'':6s} {'ours':>9s} {'mpv ' + WINDOW_SIZE:>13s} {'ratio':>6s} {'mpv ' + PLAYER_SIZE:>13s} {'ratio':>6s}")
+        print(f"  {'CPU':6s} {c['ours']:8.1f}% {c['window']:12.1f}% {c['ours'] / c['window']:6.2f}"
+              f" {c['picture']:12.1f}% {c['ours'] / c['picture']:6.2f}")
+        print(f"  {'RSS':6s} {r['ours']:6.0f}MiB {r['window']:10.0f}MiB {r['ours'] / r['window']:6.2f}"
+              f" {r['picture']:10.0f}MiB {r['ours'] / r['picture']:6.2f}")
+        cpu_ratio = c["ours"] / c["window"]
+        rss_ratio = r["ours"] / r["window"]
+        figure("playing 720p25, CPU", f"{c['ours']:.1f} % ({cpu_ratio:.2f}x)",
+               f"mpv, {WINDOW_SIZE} window {c['window']:.1f} % ({PLAYER_SIZE}: {c['picture']:.1f} %,"
+               f" {c['ours'] / c['picture']:.2f}x)", "<= 1.1x", "met" if cpu_ratio <= 1.1 else "missed")
+        figure("playing 720p25, resident memory", f"{r['ours']:.0f} MiB ({rss_ratio:.2f}x)",
+               f"mpv, {WINDOW_SIZE} window {r['window']:.0f} MiB ({PLAYER_SIZE}: {r['picture']:.0f} MiB,"
+               f" {r['ours'] / r['picture']:.2f}x)", "<= 1.3x", "met" if rss_ratio <= 1.3 else "missed")
 
 
 def fmt(values):
