@@ -171,6 +171,7 @@ void Form1::createControls()
     connect(Timer3, &QTimer::timeout, this, &Form1::Timer3_Timer);
     Timer7 = new QTimer(this);
     Timer7->setInterval(1000);
+    Timer7->setTimerType(Qt::PreciseTimer);  // start-up waits on it; coarse may run 5 % late
     connect(Timer7, &QTimer::timeout, this, &Form1::Timer7_Timer);
     Timer8 = new QTimer(this);
     Timer8->setInterval(3000);

@@ -45,10 +45,13 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
 
     AnimationTimer = new QTimer(this);
     AnimationTimer->setInterval(1000);
+    // The start-up steps wait on these; a coarse timer may fire 5 % late (or early).
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer2 = new QTimer(this);
     Timer2->setInterval(2000);
+    Timer2->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &Form5::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &Form5::Timer2_Timer);
     connect(AnimationTimer, &QTimer::timeout, this, &Form5::AnimationTimer_Timer);
