@@ -9,6 +9,7 @@
 //   catalogue_bench [runs]     (default 200; medians in ms)
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
+#include "shell/combo_country_box.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,28 +29,6 @@ namespace cat = vistrelo::catalogue;
 namespace {
 
 constexpr double kGoalMs = 5.0;
-
-class ListCountryBox final : public cat::CountryBox {
-public:
-    QStringList items{cat::kAllCountries};
-    int count() const override { return int(items.size()); }
-    QString itemText(int index) const override { return items.at(index); }
-    void addItem(const QString& text) override { items.append(text); }
-    QString selectedText() const override { return items.first(); }
-};
-
-// As the main window's country box does it.
-class ComboCountryBox final : public cat::CountryBox {
-public:
-    explicit ComboCountryBox(QComboBox& box) : box_(box) {}
-    int count() const override { return box_.count(); }
-    QString itemText(int index) const override { return box_.itemText(index); }
-    void addItem(const QString& text) override { box_.addItem(text); }
-    QString selectedText() const override { return box_.currentIndex() < 0 ? QString() : box_.currentText(); }
-
-private:
-    QComboBox& box_;
-};
 
 // A catalogue like the list service's: 2001 channels in 60 countries, some favourites,
 // some radio, addresses of typical length, a few names outside ASCII.
@@ -122,7 +101,7 @@ int main(int argc, char* argv[])
     bool intact = true;
     std::vector<Timing> timings = {
         {"read: file + master table", [&] {
-             ListCountryBox box;
+             cat::ListCountryBox box;
              rows = cat::fillMasterTable(cat::readCatalogueFile(path).value_or(QString()), box, *table);
              countries = box.count();
          }},
@@ -130,7 +109,7 @@ int main(int argc, char* argv[])
              QComboBox combo;
              combo.addItem(cat::kAllCountries);
              combo.setCurrentIndex(0);
-             ComboCountryBox box(combo);
+             vistrelo::ComboCountryBox box(combo);
              rows = cat::fillMasterTable(cat::readCatalogueFile(path).value_or(QString()), box, *table);
          }},
         {"reference: QFile readAll", [&] {

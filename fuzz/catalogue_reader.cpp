@@ -13,17 +13,6 @@ namespace cat = vistrelo::catalogue;
 
 namespace {
 
-class CountryList final : public cat::CountryBox {
-public:
-    QStringList items{cat::kAllCountries};
-    int selected = 0;
-
-    int count() const override { return int(items.size()); }
-    QString itemText(int index) const override { return items.at(index); }
-    void addItem(const QString& text) override { items.append(text); }
-    QString selectedText() const override { return items.at(selected); }
-};
-
 // Tables as the main window holds them: allocated once, overwritten in place by each load.
 cat::MasterTable& table(int which)
 {
@@ -52,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = cat::readCatalogueItem(bytes);
 
-    CountryList box;
+    cat::ListCountryBox box;
     cat::MasterTable& all = table(0);
     const int rows = cat::fillMasterTable(text, box, all);
     FUZZ_CHECK(rows >= 0 && rows <= cat::kTableRows);
@@ -81,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What saveToFile writes, loadChannelsFromFile reads back into the same rows.
     const QString saved = cat::composeCatalogue(all);
     const QString reread = cat::readCatalogueItem(cat::encodeCatalogueLine(saved));
-    CountryList freshBox;
+    cat::ListCountryBox freshBox;
     cat::MasterTable& again = table(2);
     const int n = savedRows(all);
     const int reloaded = cat::fillMasterTable(reread, freshBox, again);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -27,6 +28,21 @@ public:
     virtual QString itemText(int index) const = 0;
     virtual void addItem(const QString& text) = 0;
     virtual QString selectedText() const = 0;
+};
+
+// A country box kept in memory, for loads without a window.
+class ListCountryBox final : public CountryBox {
+public:
+    QStringList items{kAllCountries};
+    int selected = 0;  // -1: nothing selected
+
+    int count() const override { return int(items.size()); }
+    QString itemText(int index) const override { return items.at(index); }
+    void addItem(const QString& text) override { items.append(text); }
+    QString selectedText() const override
+    {
+        return selected < 0 || selected >= items.size() ? QString() : items.at(selected);
+    }
 };
 
 // The country a name field carries: the text between its first ";" and the next one,

@@ -5,6 +5,7 @@
 #include "buttons/lumo_buttons_h.h"
 #include "catalogue/catalogue_file.h"
 #include "playback/player.h"
+#include "shell/combo_country_box.h"
 #include "support/messages.h"
 
 #include <QComboBox>
@@ -18,18 +19,6 @@ const QString kTitle = QStringLiteral("Vistrelo");
 const QString kVendorSite = QStringLiteral("https://www.vistrelo.example/");
 const QColor kPlayingColour(128, 255, 128);
 const QColor kListedColour(128, 128, 128);
-
-class ComboCountryBox final : public cat::CountryBox {
-public:
-    explicit ComboCountryBox(QComboBox& box) : box_(box) {}
-    int count() const override { return box_.count(); }
-    QString itemText(int index) const override { return box_.itemText(index); }
-    void addItem(const QString& text) override { box_.addItem(text); }
-    QString selectedText() const override { return box_.currentIndex() < 0 ? QString() : box_.currentText(); }
-
-private:
-    QComboBox& box_;
-};
 
 // A channel name is shown as it is: an "&" in it is not an access key.
 QString channelCaption(const QString& name)
@@ -49,7 +38,7 @@ void Form1::loadChannelsFromFile()
     for (auto* button : lumoButtons_H1)
         button->setEnabled(true);
 
-    ComboCountryBox box(*Combo1);
+    vistrelo::ComboCountryBox box(*Combo1);
     if (const std::optional<QString> text = cat::readCatalogueFile(catalogueFile())) {
         cntMaster = static_cast<qint16>(cat::fillMasterTable(*text, box, *master_));
     } else {

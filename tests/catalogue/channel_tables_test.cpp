@@ -8,23 +8,12 @@ namespace cat = vistrelo::catalogue;
 
 namespace {
 
-class FakeCountryBox final : public cat::CountryBox {
-public:
-    QStringList items{cat::kAllCountries};
-    int selected = 0;
-
-    int count() const override { return int(items.size()); }
-    QString itemText(int index) const override { return items.at(index); }
-    void addItem(const QString& text) override { items.append(text); }
-    QString selectedText() const override { return selected < 0 ? QString() : items.at(selected); }
-};
-
 struct Loaded {
     int rows;
     std::unique_ptr<cat::MasterTable> table;
 };
 
-Loaded load(const QString& text, FakeCountryBox& box)
+Loaded load(const QString& text, cat::ListCountryBox& box)
 {
     auto table = std::make_unique<cat::MasterTable>();
     const int rows = cat::fillMasterTable(text, box, *table);
@@ -43,7 +32,7 @@ const QString kTwoCountries = QStringLiteral("One; France`http://one``1}Two;Ital
 
 TEST(MasterTable, FirstLoadCollectsCountriesInOrderAndLoadsEveryRecord)
 {
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     const Loaded loaded = load(kTwoCountries, box);
     EXPECT_EQ(box.items, (QStringList{cat::kAllCountries, "France", "Italy"}));
     ASSERT_EQ(loaded.rows, 2);
@@ -54,7 +43,7 @@ TEST(MasterTable, FirstLoadCollectsCountriesInOrderAndLoadsEveryRecord)
 
 TEST(MasterTable, LaterLoadKeepsOnlyTheSelectedCountryAndLeavesTheBoxAlone)
 {
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     load(kTwoCountries, box);
     box.selected = 2;  // Italy
     const Loaded loaded = load(kTwoCountries, box);
@@ -81,7 +70,7 @@ class CountryFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(CountryFilter, SelectsRecords)
 {
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     box.items = {cat::kAllCountries, "France", "Italy"};
     box.selected = int(box.items.indexOf(GetParam().selected));
     EXPECT_EQ(names(load(GetParam().catalogue, box)), GetParam().expected);
@@ -92,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountryFilter, ::testing::ValuesIn(kFilterCases)
 
 TEST(MasterTable, OddRecordsLoadWithoutLoss)
 {
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     // Empty records are skipped; short records get empty fields; extra fields are ignored.
     const Loaded loaded = load(QStringLiteral("}A}}B`u`t`1`extra`more}"), box);
     ASSERT_EQ(loaded.rows, 2);
@@ -103,7 +92,7 @@ TEST(MasterTable, OddRecordsLoadWithoutLoss)
 
 TEST(MasterTable, ShorterLoadLeavesNothingOfTheLongerOneBehind)
 {
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     cat::MasterTable table;
     ASSERT_EQ(cat::fillMasterTable(QStringLiteral("A`a``}B`b``}C`c``"), box, table), 3);
     ASSERT_EQ(cat::fillMasterTable(QStringLiteral("D`d``"), box, table), 1);
@@ -117,7 +106,7 @@ TEST(MasterTable, RowsPastTheTableAreIgnored)
     QStringList records;
     for (int i = 0; i < 2500; ++i)
         records << QStringLiteral("C%1`http://h/%1``").arg(i);
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     const Loaded loaded = load(records.join(u'}'), box);
     EXPECT_EQ(loaded.rows, cat::kTableRows);
     EXPECT_EQ((*loaded.table)[2000][cat::Name], "C2000");
@@ -139,7 +128,7 @@ TEST(MasterTable, SaveStopsBeforeTheFirstNamelessRow)
 
 TEST(MasterTable, SavedCatalogueLoadsBackIntoTheSameRows)
 {
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     const QString original = QStringLiteral("A; France `http://a,1`r`1}B`http://b``}C;Italy`rtsp://c``1");
     const Loaded first = load(original, box);
     const QString saved = cat::readCatalogueItem(cat::encodeCatalogueLine(cat::composeCatalogue(*first.table)));
@@ -175,7 +164,7 @@ class SavedFile : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(SavedFile, LoadsBackIntoTheSameRows)
 {
-    FakeCountryBox box;
+    cat::ListCountryBox box;
     const Loaded first = load(cat::readCatalogueItem(GetParam().bytes), box);
     ASSERT_GT(first.rows, 0);
     const QByteArray line = cat::encodeCatalogueLine(cat::composeCatalogue(*first.table));
