@@ -108,11 +108,6 @@ Player::Player(QWidget* parent) : QWidget(parent)
     QPalette background = palette();
     background.setColor(QPalette::Window, Qt::black);
     setPalette(background);
-    if (VideoSurface::openGLAvailable()) {
-        surface_ = new VideoSurface(this);
-        connect(surface_, &VideoSurface::rendererAttached, this, &Player::reloadForPicture);
-    }
-
     notice_ = new QLabel(kUnavailable, this);
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setAutoFillBackground(true);
@@ -195,8 +190,25 @@ double Player::playbackTime() const
     return seconds;
 }
 
+// Made with the first core rather than with the widget: the first OpenGL context loads the
+// driver, which takes a while, and the window is not kept waiting for it at start-up.
+void Player::makeSurface()
+{
+    if (surfaceTried_)
+        return;
+    surfaceTried_ = true;
+    if (!VideoSurface::openGLAvailable())
+        return;
+    surface_ = new VideoSurface(this);
+    connect(surface_, &VideoSurface::rendererAttached, this, &Player::reloadForPicture);
+    surface_->setGeometry(rect());
+    surface_->lower();  // under the notice
+    surface_->show();
+}
+
 bool Player::startCore()
 {
+    makeSurface();
     std::unique_ptr<mpv_handle, CoreDeleter> core(mpv_create());
     if (!core)
         return false;

@@ -66,6 +66,7 @@ private:
     static const ObservedProperty kObservedProperties[];
 
     bool startCore();
+    void makeSurface();
     void stopCore();
     bool loadStream(const QByteArray& address);
     void stopStream();
@@ -96,5 +97,6 @@ private:
 
     // Teardown order (~Player): the surface with its render context first, then the core.
     VideoSurface* surface_ = nullptr;
+    bool surfaceTried_ = false;
     std::unique_ptr<mpv_handle, CoreDeleter> core_;
 };

@@ -195,6 +195,9 @@ void Form1::Form_Load()
     Combo1->addItem(vistrelo::catalogue::kAllCountries);
     Combo1->setCurrentIndex(0);
 
+    // Counted from here, the update window's second covers the player's start (the video
+    // driver loads with it); the timer can only fire once events are processed again.
+    Timer7->start();
     ShockwaveFlash1->LoadMovie(0, QCoreApplication::applicationDirPath() + QStringLiteral("/player.conf"));
 
     for (auto* button : lumoButtons_H1)
@@ -203,7 +206,6 @@ void Form1::Form_Load()
     QCoreApplication::processEvents();
     form4_->hide();
     Timer3->start();
-    Timer7->start();
 }
 
 void Form1::Timer7_Timer()
