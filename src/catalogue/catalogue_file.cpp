@@ -1,7 +1,9 @@
 #include "catalogue/catalogue_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -86,6 +88,27 @@ std::optional<QString> readCatalogueFile(const QString& path)
     return readCatalogueItem(file.readAll());
 }
 
+namespace {
+
+// A save killed after its finished new file got a name of its own, and before that name
+// took the catalogue's place, leaves the file behind as "<catalogue>.XXXXXX" (QSaveFile's
+// name for it). A later save supersedes it.
+void removeLeftoverSaves(const QString& path)
+{
+    const QFileInfo catalogue(path);
+    QDir folder = catalogue.dir();
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(catalogue.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QStringList candidates =
+        folder.entryList({catalogue.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : candidates) {
+        if (leftover.match(name).hasMatch())
+            folder.remove(name);
+    }
+}
+
+}  // namespace
+
 SaveResult replaceCatalogueFile(const QString& path, const QString& text, QString* error)
 {
     if (!QFileInfo::exists(path))
@@ -102,6 +125,7 @@ SaveResult replaceCatalogueFile(const QString& path, const QString& text, QStrin
             *error = file.errorString();
         return SaveResult::Failed;
     }
+    removeLeftoverSaves(path);
     return SaveResult::Saved;
 }
 

@@ -116,6 +116,22 @@ TEST(CatalogueFile, ReplacesAnExistingFileWithOneCrLfLine)
     EXPECT_EQ(cat::readCatalogueFile(path), QString::fromUtf8("Ch;Fr`http://a,b``1}Ré`u``"));
 }
 
+TEST(CatalogueFile, ASaveRemovesWhatAKilledSaveLeftBehindAndNothingElse)
+{
+    vistrelo::test::ScopedWorkingFolder folder;
+    const QString path = folder.file("uninit.dll");
+    writeBytes(path, "old\r\n");
+    const QStringList kept = {"uninit.dll.bak", "uninit.dll.a1B2c3d", "uninit.dll.a1-2c3", "xuninit.dll.a1B2c3"};
+    for (const QString& name : kept)
+        writeBytes(folder.file(name), "keep");
+    writeBytes(folder.file("uninit.dll.a1B2c3"), "whole catalogue of a killed save\r\n");
+
+    ASSERT_EQ(cat::replaceCatalogueFile(path, QStringLiteral("A`u``")), cat::SaveResult::Saved);
+    EXPECT_FALSE(QFile::exists(folder.file("uninit.dll.a1B2c3")));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(folder.file(name))) << qPrintable(name);
+}
+
 TEST(CatalogueFile, MissingFileIsNeitherReadNorCreated)
 {
     vistrelo::test::ScopedWorkingFolder folder;
