@@ -125,7 +125,8 @@ Player::Player(QWidget* parent) : QWidget(parent)
 
 Player::~Player()
 {
-    delete surface_;
+    delete surfaceHolder_;
+    surfaceHolder_ = nullptr;
     surface_ = nullptr;
     stopCore();
 }
@@ -172,6 +173,11 @@ bool Player::canRender() const
     return surface_ && surface_->canRender();
 }
 
+QImage Player::picture() const
+{
+    return surface_ ? surface_->grabPicture() : QImage();
+}
+
 QString Player::streamPath() const
 {
     if (!core_)
@@ -199,11 +205,15 @@ void Player::makeSurface()
     surfaceTried_ = true;
     if (!VideoSurface::openGLAvailable())
         return;
-    surface_ = new VideoSurface(this);
+    surface_ = new VideoSurface;
     connect(surface_, &VideoSurface::rendererAttached, this, &Player::reloadForPicture);
-    surface_->setGeometry(rect());
-    surface_->lower();  // under the notice
-    surface_->show();
+    surfaceHolder_ = QWidget::createWindowContainer(surface_, this);
+    // A holder with a window of its own keeps the picture's window inside this widget's
+    // and so under whatever is stacked above the player; otherwise Qt puts it straight
+    // into the top-level window, above everything.
+    surfaceHolder_->setAttribute(Qt::WA_NativeWindow);
+    surfaceHolder_->setGeometry(rect());
+    showWatchState();
 }
 
 bool Player::startCore()
@@ -282,8 +292,8 @@ void Player::stopStream()
 void Player::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (surface_)
-        surface_->setGeometry(rect());
+    if (surfaceHolder_)
+        surfaceHolder_->setGeometry(rect());
     notice_->setGeometry(rect());
 }
 
@@ -395,7 +405,8 @@ void Player::pictureSizeMayHaveChanged()
 
 void Player::showWatchState()
 {
+    // The picture's window would cover the notice; nothing plays under it anyway.
     notice_->setVisible(watch_.unavailable());
-    if (watch_.unavailable())
-        notice_->raise();
+    if (surfaceHolder_)
+        surfaceHolder_->setVisible(!watch_.unavailable());
 }

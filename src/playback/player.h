@@ -3,6 +3,7 @@
 #include "playback/channel_watch.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QWidget>
 #include <QSize>
 #include <QString>
@@ -49,6 +50,8 @@ public:
     // Frames drawn by the core into this widget.
     quint64 framesRendered() const;
     bool canRender() const;
+    // The current picture drawn afresh; null without a surface.
+    QImage picture() const;
 
 signals:
     void FSCommand(const QString& command, const QString& args);
@@ -95,8 +98,10 @@ private:
     QSize pictureSize_;
     std::atomic<bool> drainQueued_{false};
 
-    // Teardown order (~Player): the surface with its render context first, then the core.
+    // Teardown order (~Player): the surface with its render context first (it goes with
+    // the widget that holds it), then the core.
     VideoSurface* surface_ = nullptr;
+    QWidget* surfaceHolder_ = nullptr;
     bool surfaceTried_ = false;
     std::unique_ptr<mpv_handle, CoreDeleter> core_;
 };

@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPlatformSurfaceEvent>
 #include <mpv/render_gl.h>
 
 namespace {
@@ -21,9 +23,10 @@ void VideoSurface::RendererDeleter::operator()(mpv_render_context* renderer) con
     mpv_render_context_free(renderer);
 }
 
-VideoSurface::VideoSurface(QWidget* parent) : QOpenGLWidget(parent)
+VideoSurface::VideoSurface() : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate)
 {
-    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+    setFlag(Qt::WindowTransparentForInput);
+    connect(this, &QOpenGLWindow::frameSwapped, this, [this] {
         if (renderer_)
             mpv_render_context_report_swap(renderer_.get());
     });
@@ -40,8 +43,7 @@ VideoSurface::~VideoSurface()
 bool VideoSurface::openGLAvailable()
 {
     static const bool available = [] {
-        // The headless platforms' backing stores cannot show OpenGL content; Qt crashes
-        // flushing a window that holds a QOpenGLWidget there, even with a working context.
+        // The headless platforms cannot show OpenGL content.
         const QString platform = QGuiApplication::platformName();
         if (platform == u"offscreen" || platform == u"minimal")
             return false;
@@ -99,6 +101,16 @@ void VideoSurface::release()
     doneCurrent();
 }
 
+bool VideoSurface::event(QEvent* event)
+{
+    // The OpenGL context goes with the native window; the render context must go first.
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+               == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        release();
+    return QOpenGLWindow::event(event);
+}
+
 void VideoSurface::initializeGL()
 {
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::release,
@@ -115,9 +127,17 @@ void VideoSurface::paintGL()
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), qRound(width() * ratio),
-                       qRound(height() * ratio), 0};
+    render(static_cast<int>(defaultFramebufferObject()), size() * devicePixelRatio());
+    if (framePending_) {
+        framePending_ = false;
+        ++framesRendered_;
+    }
+}
+
+void VideoSurface::render(int framebuffer, QSize pixels)
+{
+    mpv_opengl_fbo fbo{framebuffer, pixels.width(), pixels.height(), 0};
+    // Both the window and Qt's framebuffer objects count rows from the bottom.
     int flipY = 1;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
@@ -125,10 +145,18 @@ void VideoSurface::paintGL()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(renderer_.get(), params);
-    if (framePending_) {
-        framePending_ = false;
-        ++framesRendered_;
-    }
+}
+
+QImage VideoSurface::grabPicture()
+{
+    if (!renderer_ || !isValid())
+        return {};
+    makeCurrent();
+    QOpenGLFramebufferObject target(size() * devicePixelRatio());
+    render(static_cast<int>(target.handle()), target.size());
+    QImage picture = target.toImage();
+    doneCurrent();
+    return picture;
 }
 
 // Called on the core's threads: only queue a redraw for the UI thread, once per batch.

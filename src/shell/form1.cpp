@@ -66,16 +66,23 @@ void Form1::createControls()
            vistrelo::twipsToPixels(vistrelo::window::kDesignClientHeight, tpp));
 
     // Positions come from twips_; applyTwipsLayout places every control.
+    // The player draws in a window of its own, which would cover the controls stacked
+    // above it (the top strip, the strip button, the mode buttons): the player and those
+    // get windows of their own, stacked in creation order, and no other control does.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     ShockwaveFlash1 = new Player(this);
+    ShockwaveFlash1->setAttribute(Qt::WA_NativeWindow);
     connect(ShockwaveFlash1, &Player::FSCommand, this, &Form1::ShockwaveFlash1_FSCommand);
 
     Frame1 = new QFrame(this);
+    Frame1->setAttribute(Qt::WA_NativeWindow);
     Frame1->setAutoFillBackground(true);
     QPalette black = Frame1->palette();
     black.setColor(QPalette::Window, Qt::black);
     Frame1->setPalette(black);
 
     Command1 = new lumoButtons_H(this);
+    Command1->setAttribute(Qt::WA_NativeWindow);
     Command1->setCaption(QStringLiteral("....."));
     Command1->setFont(namedFont(QStringLiteral("Arial"), 8.25, true));
     connect(Command1, &lumoButtons_H::Click, this, &Form1::Command1_Click);
@@ -83,6 +90,7 @@ void Form1::createControls()
     static const char* const modeTips[3] = {"Full Screen", "Always on Top", "Strip Extras"};
     for (int i = 0; i < 3; ++i) {
         auto* button = new lumoButtons_H(this, i);
+        button->setAttribute(Qt::WA_NativeWindow);
         button->setCaption(QString());
         button->setToolTipText(QString::fromLatin1(modeTips[i]));
         connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H7_Click(i); });

@@ -169,14 +169,15 @@ void TopLevelWindow::applyStyle(const FrameStyle& style)
     if (style != style_) {
         style_ = style;
         changingStyle_ = true;
-        const bool visible = widget_.isVisible();
-        const bool active = widget_.isActiveWindow();
-        // Changing the flags of a shown window hides it; show it again as it was.
-        widget_.setWindowFlags(windowFlagsFor(style));
-        if (visible) {
-            widget_.show();
-            if (active)
-                widget_.activateWindow();
+        const Qt::WindowFlags flags = windowFlagsFor(style);
+        if (QWindow* window = widget_.windowHandle(); window && widget_.testAttribute(Qt::WA_WState_Created)) {
+            // Only hints change: tell the window system in place. QWidget::setWindowFlags
+            // would make the native window anew, unmapping it and leaving the child windows
+            // inside it (the player's picture) destroyed with the old one.
+            widget_.overrideWindowFlags(flags);
+            window->setFlags(flags);
+        } else {
+            widget_.setWindowFlags(flags);
         }
         changingStyle_ = false;
     }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QOpenGLWidget>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,11 +65,7 @@ protected:
 
     void play(const QString& address) { player->SetVariable(QStringLiteral("l"), address); }
 
-    QImage picture() const
-    {
-        auto* surface = player->findChild<QOpenGLWidget*>();
-        return surface ? surface->grabFramebuffer() : QImage();
-    }
+    QImage picture() const { return player->picture(); }
 
     QString noticeText() const
     {

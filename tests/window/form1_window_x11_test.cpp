@@ -119,10 +119,17 @@ TEST_F(Form1OnX, AlwaysOnTopSetsTheFlagAndKeepsTheWindowWhereItWas)
     EXPECT_TRUE(form->isVisible());
     WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
 
+    // A window manager is told while the window stays shown.
+    const bool managed = windowManagerRunning();
+    if (managed)
+        WAIT_ASSERT_TRUE(netWmState(form->winId()).contains(u"_NET_WM_STATE_ABOVE"));
+
     emit form->lumoButtons_H7[1]->Click();
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form->isVisible());
     WAIT_ASSERT_EQ(form->geometry(), start);
+    if (managed)
+        WAIT_ASSERT_TRUE(!netWmState(form->winId()).contains(u"_NET_WM_STATE_ABOVE"));
 }
 
 TEST_F(Form1OnX, StripExtrasRoundTrip)
@@ -198,7 +205,9 @@ TEST_F(Form1OnX, FullScreenCoversTheScreenAndEscapedRestores)
     form->escaped();
     EXPECT_FALSE(form->inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), start);
-    EXPECT_EQ(form->ShockwaveFlash1->geometry(), player);
+    // The player has a window of its own, whose geometry Qt takes over again from each
+    // of the X server's confirmations as they come in.
+    WAIT_ASSERT_EQ(form->ShockwaveFlash1->geometry(), player);
     EXPECT_EQ(form->Label1[2]->geometry(), label);
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(form->Command1->isHidden());
@@ -238,6 +247,40 @@ TEST_F(Form1OnX, TheStripAlongThePlayerTopShowsThemToo)
     ASSERT_TRUE(pointerTo(form->Frame1->mapToGlobal(QPoint(40, 0))));
     ASSERT_TRUE(pointerTo(form->Frame1->mapToGlobal(QPoint(80, 0))));
     WAIT_ASSERT_TRUE(!form->lumoButtons_H7[1]->isHidden());
+}
+
+// The player draws its picture in a window of its own; what the layout stacks on the
+// player must still be seen on screen, before and after full screen makes the windows anew.
+TEST_F(Form1OnX, TheControlsStackedOnThePlayerShowOverItsPicture)
+{
+    WAIT_ASSERT_TRUE(form->ShockwaveFlash1->canRender());
+    const auto onScreen = [&](QWidget* control) {
+        const QPoint middle = control->rect().center();
+        const QPoint at = control->mapToGlobal(middle);
+        const QRgb seen = form->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+        return (seen & 0xFFFFFF) == (control->grab().toImage().pixel(middle) & 0xFFFFFF);
+    };
+    const auto checkStacking = [&] {
+        form->autoHide();
+        form->Timer8->stop();
+        const std::pair<const char*, QWidget*> stacked[] = {{"Full Screen", form->lumoButtons_H7[0]},
+                                                            {"Always on Top", form->lumoButtons_H7[1]},
+                                                            {"Strip Extras", form->lumoButtons_H7[2]},
+                                                            {"strip button", form->Command1}};
+        for (const auto& [name, control] : stacked) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(control->isVisible());
+            WAIT_ASSERT_TRUE(onScreen(control));
+        }
+    };
+    checkStacking();
+
+    // Full screen and back changes the window's hints on the way.
+    emit form->lumoButtons_H7[0]->Click();
+    WAIT_ASSERT_EQ(form->geometry(), form->screen()->geometry());
+    form->escaped();
+    WAIT_ASSERT_EQ(form->geometry(), start);
+    checkStacking();
 }
 
 class WheelOnX : public Form1OnX {

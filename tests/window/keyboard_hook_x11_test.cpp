@@ -139,12 +139,14 @@ TEST_F(FullScreenOnX, EscInAnotherProgramLeavesFullScreenAndReachesThatProgram)
     XevWitness witness;
     ASSERT_TRUE(witness.started());
     ASSERT_TRUE(witness.focus());
-    ASSERT_FALSE(form->isActiveWindow());
+    WAIT_ASSERT_TRUE(!form->isActiveWindow());
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     WAIT_ASSERT_TRUE(!form->inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), windowed);
-    EXPECT_EQ(form->ShockwaveFlash1->geometry(), player);
+    // The player has a window of its own, whose geometry Qt takes over again from each
+    // of the X server's confirmations as they come in.
+    WAIT_ASSERT_EQ(form->ShockwaveFlash1->geometry(), player);
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     WAIT_ASSERT_EQ(witness.escapeEvents(), 2);

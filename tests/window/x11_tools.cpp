@@ -17,6 +17,25 @@ bool xdotool(const QStringList& args)
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+QString xprop(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"), args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool windowManagerRunning()
+{
+    return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(u"window id");
+}
+
+QString netWmState(unsigned long window)
+{
+    return xprop({QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+}
+
 QuietKeyboard::QuietKeyboard() : display_(XOpenDisplay(nullptr)) {}
 
 QuietKeyboard::~QuietKeyboard()

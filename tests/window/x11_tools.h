@@ -11,6 +11,11 @@ namespace vistrelo::window::test {
 
 // Runs xdotool to its end; it sends real input through the XTEST extension.
 bool xdotool(const QStringList& args);
+// Runs xprop and gives what it printed; empty when it failed.
+QString xprop(const QStringList& args);
+bool windowManagerRunning();
+// The window manager's _NET_WM_STATE of a top-level window, as xprop prints it.
+QString netWmState(unsigned long window);
 
 // Types keys through XTEST on a connection of its own that asks the server for nothing
 // else: unlike xdotool, it gives the server no reply to write while it is open.
