@@ -1,12 +1,12 @@
 #include "playback/player.h"
 
+#include "playback/mpv_library.h"
 #include "playback/stream_address.h"
 #include "playback/video_surface.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QResizeEvent>
-#include <mpv/client.h>
 
 namespace pb = vistrelo::playback;
 
@@ -99,7 +99,7 @@ const Player::ObservedProperty Player::kObservedProperties[] = {
 
 void Player::CoreDeleter::operator()(mpv_handle* core) const
 {
-    mpv_terminate_destroy(core);
+    pb::mpv().terminate_destroy(core);
 }
 
 Player::Player(QWidget* parent) : QWidget(parent)
@@ -182,16 +182,16 @@ QString Player::streamPath() const
 {
     if (!core_)
         return {};
-    char* path = mpv_get_property_string(core_.get(), "path");
+    char* path = pb::mpv().get_property_string(core_.get(), "path");
     const QString result = QString::fromUtf8(path);
-    mpv_free(path);
+    pb::mpv().free(path);
     return result;
 }
 
 double Player::playbackTime() const
 {
     double seconds = -1;
-    if (core_ && mpv_get_property(core_.get(), "playback-time", MPV_FORMAT_DOUBLE, &seconds) < 0)
+    if (core_ && pb::mpv().get_property(core_.get(), "playback-time", MPV_FORMAT_DOUBLE, &seconds) < 0)
         seconds = -1;
     return seconds;
 }
@@ -218,34 +218,36 @@ void Player::makeSurface()
 
 bool Player::startCore()
 {
+    if (!pb::loadMpv())
+        return false;
     makeSurface();
-    std::unique_ptr<mpv_handle, CoreDeleter> core(mpv_create());
+    std::unique_ptr<mpv_handle, CoreDeleter> core(pb::mpv().create());
     if (!core)
         return false;
     for (const Option& option : kTuning)
-        mpv_set_option_string(core.get(), option.name, option.value);
+        pb::mpv().set_option_string(core.get(), option.name, option.value);
     if (!profilePath_.isEmpty()) {
         const QFileInfo profile(profilePath_);
         if (profile.isFile()
-            && mpv_load_config_file(core.get(), QFile::encodeName(profile.absoluteFilePath()).constData()) < 0)
+            && pb::mpv().load_config_file(core.get(), QFile::encodeName(profile.absoluteFilePath()).constData()) < 0)
             qWarning("Player: the player profile %s could not be read", qPrintable(profilePath_));
     }
     for (const Option& option : kRequired) {
-        if (mpv_set_option_string(core.get(), option.name, option.value) < 0)
+        if (pb::mpv().set_option_string(core.get(), option.name, option.value) < 0)
             return false;
     }
     // Without a surface the picture is decoded and dropped; a video output that cannot
     // draw would fail the whole stream.
-    if (mpv_set_option_string(core.get(), "vo", surface_ ? "libmpv" : "null") < 0)
+    if (pb::mpv().set_option_string(core.get(), "vo", surface_ ? "libmpv" : "null") < 0)
         return false;
-    if (mpv_initialize(core.get()) < 0)
+    if (pb::mpv().initialize(core.get()) < 0)
         return false;
     // Lists can only be amended once the core runs; nothing has been opened yet.
-    if (mpv_command(core.get(), const_cast<const char**>(kNestedProtocols)) < 0)
+    if (pb::mpv().command(core.get(), const_cast<const char**>(kNestedProtocols)) < 0)
         return false;
     for (const ObservedProperty& property : kObservedProperties)
-        mpv_observe_property(core.get(), 0, property.name, property.format);
-    mpv_set_wakeup_callback(core.get(), &Player::wakeUp, this);
+        pb::mpv().observe_property(core.get(), 0, property.name, property.format);
+    pb::mpv().set_wakeup_callback(core.get(), &Player::wakeUp, this);
     core_ = std::move(core);
     if (surface_)
         surface_->setCore(core_.get());
@@ -263,7 +265,7 @@ bool Player::loadStream(const QByteArray& address)
 {
     const char* args[] = {"loadfile", address.constData(), "replace", nullptr};
     mpv_node result;
-    if (mpv_command_ret(core_.get(), args, &result) < 0)
+    if (pb::mpv().command_ret(core_.get(), args, &result) < 0)
         return false;
     qint64 entry = 0;
     if (result.format == MPV_FORMAT_NODE_MAP) {
@@ -273,7 +275,7 @@ bool Player::loadStream(const QByteArray& address)
                 entry = map->values[i].u.int64;
         }
     }
-    mpv_free_node_contents(&result);
+    pb::mpv().free_node_contents(&result);
     address_ = address;
     ++streamsRequested_;
     watch_.requested(entry);
@@ -286,7 +288,7 @@ void Player::stopStream()
     if (!core_)
         return;
     const char* args[] = {"stop", nullptr};
-    mpv_command(core_.get(), args);
+    pb::mpv().command(core_.get(), args);
 }
 
 void Player::resizeEvent(QResizeEvent* event)
@@ -309,7 +311,7 @@ void Player::drainEvents()
 {
     drainQueued_ = false;
     while (core_) {
-        const mpv_event* event = mpv_wait_event(core_.get(), 0);
+        const mpv_event* event = pb::mpv().wait_event(core_.get(), 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);

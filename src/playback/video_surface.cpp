@@ -1,12 +1,15 @@
 #include "playback/video_surface.h"
 
+#include "playback/mpv_library.h"
+
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPlatformSurfaceEvent>
-#include <mpv/render_gl.h>
+
+namespace pb = vistrelo::playback;
 
 namespace {
 
@@ -20,7 +23,7 @@ void* glProcAddress(void*, const char* name)
 
 void VideoSurface::RendererDeleter::operator()(mpv_render_context* renderer) const
 {
-    mpv_render_context_free(renderer);
+    pb::mpv().render_context_free(renderer);
 }
 
 VideoSurface::VideoSurface() : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate)
@@ -28,7 +31,7 @@ VideoSurface::VideoSurface() : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate)
     setFlag(Qt::WindowTransparentForInput);
     connect(this, &QOpenGLWindow::frameSwapped, this, [this] {
         if (renderer_)
-            mpv_render_context_report_swap(renderer_.get());
+            pb::mpv().render_context_report_swap(renderer_.get());
     });
 }
 
@@ -83,12 +86,12 @@ bool VideoSurface::attach()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context* renderer = nullptr;
-    if (mpv_render_context_create(&renderer, core_, params) < 0) {
+    if (pb::mpv().render_context_create(&renderer, core_, params) < 0) {
         qWarning("VideoSurface: the player core cannot draw with this OpenGL context");
         return false;
     }
     renderer_.reset(renderer);
-    mpv_render_context_set_update_callback(renderer, &VideoSurface::renderUpdate, this);
+    pb::mpv().render_context_set_update_callback(renderer, &VideoSurface::renderUpdate, this);
     return true;
 }
 
@@ -144,7 +147,7 @@ void VideoSurface::render(int framebuffer, QSize pixels)
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(renderer_.get(), params);
+    pb::mpv().render_context_render(renderer_.get(), params);
 }
 
 QImage VideoSurface::grabPicture()
@@ -170,7 +173,7 @@ void VideoSurface::renderUpdate(void* surface)
 void VideoSurface::redraw()
 {
     redrawQueued_ = false;
-    if (renderer_ && (mpv_render_context_update(renderer_.get()) & MPV_RENDER_UPDATE_FRAME)) {
+    if (renderer_ && (pb::mpv().render_context_update(renderer_.get()) & MPV_RENDER_UPDATE_FRAME)) {
         framePending_ = true;
         update();
     }
