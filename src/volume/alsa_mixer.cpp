@@ -36,6 +36,14 @@ struct SelemIdFree {
 };
 using SelemId = std::unique_ptr<snd_mixer_selem_id_t, SelemIdFree>;
 
+// An empty or reversed range, or one wider than a 32-bit level, is no usable control.
+bool usableRange(const OpenElement& open)
+{
+    return open.maximum > open.minimum
+           && static_cast<unsigned long>(open.maximum) - static_cast<unsigned long>(open.minimum)
+                  <= std::numeric_limits<quint32>::max();
+}
+
 std::optional<OpenElement> openElement(const std::string& device, const std::string& element)
 {
     snd_mixer_t* raw = nullptr;
@@ -56,25 +64,29 @@ std::optional<OpenElement> openElement(const std::string& device, const std::str
     open.elem = snd_mixer_find_selem(raw, rawId);
     if (!open.elem || !snd_mixer_selem_has_playback_volume(open.elem))
         return std::nullopt;
-    if (snd_mixer_selem_get_playback_volume_range(open.elem, &open.minimum, &open.maximum) < 0)
-        return std::nullopt;
-    // An empty or reversed range, or one wider than a 32-bit level, is no usable control.
-    if (open.maximum <= open.minimum
-        || static_cast<unsigned long>(open.maximum) - static_cast<unsigned long>(open.minimum)
-            > std::numeric_limits<quint32>::max())
+    if (snd_mixer_selem_get_playback_volume_range(open.elem, &open.minimum, &open.maximum) < 0
+        || !usableRange(open))
         return std::nullopt;
     return open;
 }
 
-// The device the lookup just opened, or the device opened afresh.
-std::optional<OpenElement> takeOrOpen(std::unique_ptr<OpenElement>& opened, const std::string& device,
-                                      const std::string& element)
+// Finds the element again in a device kept open: first takes in what changed since (the
+// element list, values, ranges). False when the device fails or the element is gone.
+bool findAgain(OpenElement& open, const std::string& element)
 {
-    if (!opened)
-        return openElement(device, element);
-    std::optional<OpenElement> open(std::move(*opened));
-    opened.reset();
-    return open;
+    snd_mixer_t* mixer = open.mixer.get();
+    if (snd_mixer_handle_events(mixer) < 0)
+        return false;
+    snd_mixer_selem_id_t* rawId = nullptr;
+    if (snd_mixer_selem_id_malloc(&rawId) < 0)
+        return false;
+    const SelemId id(rawId);
+    snd_mixer_selem_id_set_index(rawId, 0);
+    snd_mixer_selem_id_set_name(rawId, element.c_str());
+    open.elem = snd_mixer_find_selem(mixer, rawId);
+    return open.elem && snd_mixer_selem_has_playback_volume(open.elem)
+           && snd_mixer_selem_get_playback_volume_range(open.elem, &open.minimum, &open.maximum) >= 0
+           && usableRange(open);
 }
 
 }  // namespace
@@ -103,18 +115,22 @@ void AlsaMixer::silenceErrorsOnThisThread()
 
 bool AlsaMixer::findControl(MixerControl& ctl)
 {
-    opened_.reset();
-    auto open = openElement(device_, element_);
-    if (!open)
-        return false;
-    ctl = open->control();
-    opened_ = std::make_unique<OpenElement>(std::move(*open));
+    if (opened_ && (++lookupsOnConnection_ >= kLookupsPerConnection || !findAgain(*opened_, element_)))
+        opened_.reset();
+    if (!opened_) {
+        auto open = openElement(device_, element_);
+        if (!open)
+            return false;
+        opened_ = std::make_unique<OpenElement>(std::move(*open));
+        lookupsOnConnection_ = 0;
+    }
+    ctl = opened_->control();
     return true;
 }
 
 std::optional<quint32> AlsaMixer::readLevel(const MixerControl& ctl)
 {
-    const auto open = takeOrOpen(opened_, device_, element_);
+    const OpenElement* open = opened_.get();
     if (!open || open->control() != ctl)
         return std::nullopt;
     // The loudest channel stands for the control, as sound servers show it.
@@ -134,10 +150,14 @@ std::optional<quint32> AlsaMixer::readLevel(const MixerControl& ctl)
 
 bool AlsaMixer::writeLevel(quint32 level, const MixerControl& ctl)
 {
-    const auto open = takeOrOpen(opened_, device_, element_);
+    const OpenElement* open = opened_.get();
     if (!open || open->control() != ctl || level > ctl.lMaximum)
         return false;
-    return snd_mixer_selem_set_playback_volume_all(open->elem, open->minimum + static_cast<long>(level)) >= 0;
+    if (snd_mixer_selem_set_playback_volume_all(open->elem, open->minimum + static_cast<long>(level)) >= 0)
+        return true;
+    // A device that refuses is opened afresh by the next lookup.
+    opened_.reset();
+    return false;
 }
 
 }  // namespace vistrelo::volume

@@ -11,9 +11,12 @@ namespace vistrelo::volume {
 struct OpenElement;
 
 // The ALSA simple mixer: playback volume of one element of one control device. Every
-// lookup opens the device and finds the element afresh, so a change of the default
-// device is followed; the device stays open only from a lookup to the read or write
-// that follows it, since opening it through a sound server costs a connection each time.
+// lookup finds the element afresh in the device's current element list. The device itself
+// stays open between lookups, since opening it through a sound server costs a connection
+// and threads of its own (most of the idle program's CPU, once a second); it is opened
+// afresh when it fails, when the element is gone, and every kLookupsPerConnection lookups,
+// so that a changed mixer configuration or default device is followed within seconds.
+// (Through PulseAudio or PipeWire the open device follows the default sink by itself.)
 class AlsaMixer final : public Mixer {
 public:
     explicit AlsaMixer(std::string device = "default", std::string element = "Master");
@@ -27,11 +30,14 @@ public:
     // an ordinary state here, not worth a line every second.
     static void silenceErrorsOnThisThread();
 
+    static constexpr int kLookupsPerConnection = 10;
+
 private:
     std::string device_;
     std::string element_;
-    // The device as the last lookup left it open; taken by the next read or write.
+    // The device as the last lookup left it open, with the element it found.
     std::unique_ptr<OpenElement> opened_;
+    int lookupsOnConnection_ = 0;
 };
 
 // A raw mixer value on the scale [rawMinimum, rawMinimum + lMaximum] as a level counted

@@ -149,6 +149,25 @@ TEST_F(PulseVolume, StalledServerShowsZeroWithoutFreezingTheWindow)
     EXPECT_EQ(sinkVolumes(), QList<int>({40, 40}));
 }
 
+TEST_F(PulseVolume, ARestartedServerIsFollowed)
+{
+    ASSERT_TRUE(setSinkVolume({"40%"}));
+    form->Form_Load();
+    form->Timer7->stop();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return readOut() == "40"; }, 10000)) << readOut().toStdString();
+
+    // The mixer device kept open between refreshes belongs to the old server.
+    server->stop();
+    server = std::make_unique<PulseServer>(suiteDir->path());
+    ASSERT_EQ(server->error(), QString());
+    ASSERT_TRUE(setSinkVolume({"23%"}));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return readOut() == "23"; },
+                                (volume::AlsaMixer::kLookupsPerConnection + 3) * 1000))
+        << readOut().toStdString();
+    EXPECT_EQ(click(volume::Raise), "28");
+    EXPECT_EQ(sinkVolumes(), QList<int>({28, 28}));
+}
+
 TEST_F(PulseVolume, NoServerShowsZeroAndSaysNothing)
 {
     server->stop();
