@@ -17,6 +17,9 @@ namespace {
 const QString kScratchFile = QStringLiteral("tmp.gif");
 // The animation is a few kilobytes; anything far larger is not one, and is not read whole.
 constexpr qint64 kMaxGifBytes = 32 * 1024 * 1024;
+// Every frame is decoded on a canvas of the whole picture's size, which a file of a few
+// bytes can declare 65,535 pixels wide: no progress animation needs a canvas over 16 MiB.
+constexpr int kMaxCanvasMegabytes = 16;
 // Frame offsets are placed at this many twips per pixel.
 constexpr int kTwipsPerFramePixel = 15;
 
@@ -32,6 +35,7 @@ QImage decodeFrame(QImageReader& reader, const std::optional<QRect>& frame)
 {
     reader.setFormat("gif");
     reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(kMaxCanvasMegabytes);
     QImage image = reader.read();
     if (image.isNull() || !frame)
         return image;

@@ -233,6 +233,9 @@ TEST_F(Animation, BrokenFilesShowTheMessageAndLeaveTheTimerOff)
         {"cut_just_after_the_first_marker", good.left(good.indexOf('\xF9') + 4)},
         {"cut_inside_the_second_frame", good.left(secondMarker + 12)},
         {"garbage_after_a_marker", QByteArray("GIF89a\x00\x21\xF9", 9) + QByteArray(40, '\x7f')},
+        // Tiny frames on a declared canvas of 65,535 x 255 pixels, 64 MiB for each frame.
+        {"canvas_too_large_to_decode",
+         GifBuilder(0xFFFF, 0xFF).loop().frame(10, 0, 0, 4, 2, 1).frame(10, 4, 0, 4, 2, 2).frame(10, 8, 0, 4, 2, 3).bytes()},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
