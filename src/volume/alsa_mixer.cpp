@@ -148,6 +148,11 @@ std::optional<quint32> AlsaMixer::readLevel(const MixerControl& ctl)
     return levelOfRaw(*loudest, ctl.rawMinimum);
 }
 
+void AlsaMixer::lookUpAtTheSourceNext()
+{
+    opened_.reset();
+}
+
 bool AlsaMixer::writeLevel(quint32 level, const MixerControl& ctl)
 {
     const OpenElement* open = opened_.get();

@@ -17,6 +17,8 @@ struct OpenElement;
 // afresh when it fails, when the element is gone, and every kLookupsPerConnection lookups,
 // so that a changed mixer configuration or default device is followed within seconds.
 // (Through PulseAudio or PipeWire the open device follows the default sink by itself.)
+// An open device learns of changes made elsewhere a moment late; a volume step opens it
+// afresh (lookUpAtTheSourceNext) so that it steps from the level the system has now.
 class AlsaMixer final : public Mixer {
 public:
     explicit AlsaMixer(std::string device = "default", std::string element = "Master");
@@ -25,6 +27,7 @@ public:
     bool findControl(MixerControl& ctl) override;
     std::optional<quint32> readLevel(const MixerControl& ctl) override;
     bool writeLevel(quint32 level, const MixerControl& ctl) override;
+    void lookUpAtTheSourceNext() override;
 
     // Keeps alsa-lib's error messages off stderr on the calling thread: a missing mixer is
     // an ordinary state here, not worth a line every second.

@@ -43,8 +43,10 @@ struct MasterVolume::Worker {
                 request = queue.front();
                 queue.pop_front();
             }
-            if (request.job != kReadOnly && Clock::now() - request.postedAt <= clickExpiry)
+            if (request.job != kReadOnly && Clock::now() - request.postedAt <= clickExpiry) {
+                mixer->lookUpAtTheSourceNext();
                 control.pressVolumeButton(request.job);
+            }
             const int percent = control.getMasterVolume();
 
             const std::lock_guard lock(mutex);

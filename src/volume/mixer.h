@@ -28,6 +28,9 @@ public:
     // Sets every channel to `level`; false when the control is gone or has changed shape
     // since `ctl` was found, or the mixer refused.
     virtual bool writeLevel(quint32 level, const MixerControl& ctl) = 0;
+    // The next lookup asks the system itself rather than what this mixer may keep: a
+    // step is taken from the level as it is now, even one changed a moment ago elsewhere.
+    virtual void lookUpAtTheSourceNext() {}
 };
 
 }  // namespace vistrelo::volume
