@@ -44,6 +44,22 @@ bool usableRange(const OpenElement& open)
                   <= std::numeric_limits<quint32>::max();
 }
 
+// Finds `element` with a playback volume and a usable range in the open device; false
+// when there is none.
+bool findElement(OpenElement& open, const std::string& element)
+{
+    snd_mixer_selem_id_t* rawId = nullptr;
+    if (snd_mixer_selem_id_malloc(&rawId) < 0)
+        return false;
+    const SelemId id(rawId);
+    snd_mixer_selem_id_set_index(rawId, 0);
+    snd_mixer_selem_id_set_name(rawId, element.c_str());
+    open.elem = snd_mixer_find_selem(open.mixer.get(), rawId);
+    return open.elem && snd_mixer_selem_has_playback_volume(open.elem)
+           && snd_mixer_selem_get_playback_volume_range(open.elem, &open.minimum, &open.maximum) >= 0
+           && usableRange(open);
+}
+
 std::optional<OpenElement> openElement(const std::string& device, const std::string& element)
 {
     snd_mixer_t* raw = nullptr;
@@ -51,21 +67,7 @@ std::optional<OpenElement> openElement(const std::string& device, const std::str
         return std::nullopt;
     OpenElement open{MixerHandle(raw)};
     if (snd_mixer_attach(raw, device.c_str()) < 0 || snd_mixer_selem_register(raw, nullptr, nullptr) < 0
-        || snd_mixer_load(raw) < 0)
-        return std::nullopt;
-
-    snd_mixer_selem_id_t* rawId = nullptr;
-    if (snd_mixer_selem_id_malloc(&rawId) < 0)
-        return std::nullopt;
-    const SelemId id(rawId);
-    snd_mixer_selem_id_set_index(rawId, 0);
-    snd_mixer_selem_id_set_name(rawId, element.c_str());
-
-    open.elem = snd_mixer_find_selem(raw, rawId);
-    if (!open.elem || !snd_mixer_selem_has_playback_volume(open.elem))
-        return std::nullopt;
-    if (snd_mixer_selem_get_playback_volume_range(open.elem, &open.minimum, &open.maximum) < 0
-        || !usableRange(open))
+        || snd_mixer_load(raw) < 0 || !findElement(open, element))
         return std::nullopt;
     return open;
 }
@@ -74,19 +76,7 @@ std::optional<OpenElement> openElement(const std::string& device, const std::str
 // element list, values, ranges). False when the device fails or the element is gone.
 bool findAgain(OpenElement& open, const std::string& element)
 {
-    snd_mixer_t* mixer = open.mixer.get();
-    if (snd_mixer_handle_events(mixer) < 0)
-        return false;
-    snd_mixer_selem_id_t* rawId = nullptr;
-    if (snd_mixer_selem_id_malloc(&rawId) < 0)
-        return false;
-    const SelemId id(rawId);
-    snd_mixer_selem_id_set_index(rawId, 0);
-    snd_mixer_selem_id_set_name(rawId, element.c_str());
-    open.elem = snd_mixer_find_selem(mixer, rawId);
-    return open.elem && snd_mixer_selem_has_playback_volume(open.elem)
-           && snd_mixer_selem_get_playback_volume_range(open.elem, &open.minimum, &open.maximum) >= 0
-           && usableRange(open);
+    return snd_mixer_handle_events(open.mixer.get()) >= 0 && findElement(open, element);
 }
 
 }  // namespace
