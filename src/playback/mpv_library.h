@@ -8,28 +8,18 @@ namespace vistrelo::playback {
 // libmpv's entry points, taken from the library when the first player core starts rather
 // than when the program does: libmpv brings some two hundred libraries with it, and the
 // start-up would wait for all of them before the first window could show.
+// Every entry point the player uses, named without the "mpv_" prefix.
+#define VISTRELO_MPV_FUNCTIONS(X)                                                             \
+    X(client_api_version) X(create) X(initialize) X(terminate_destroy) X(set_option_string)  \
+    X(load_config_file) X(command) X(command_ret) X(free) X(free_node_contents)               \
+    X(get_property) X(get_property_string) X(observe_property) X(set_wakeup_callback)         \
+    X(wait_event) X(render_context_create) X(render_context_free) X(render_context_render)    \
+    X(render_context_report_swap) X(render_context_set_update_callback) X(render_context_update)
+
 struct MpvLibrary {
-    decltype(&::mpv_client_api_version) client_api_version;
-    decltype(&::mpv_create) create;
-    decltype(&::mpv_initialize) initialize;
-    decltype(&::mpv_terminate_destroy) terminate_destroy;
-    decltype(&::mpv_set_option_string) set_option_string;
-    decltype(&::mpv_load_config_file) load_config_file;
-    decltype(&::mpv_command) command;
-    decltype(&::mpv_command_ret) command_ret;
-    decltype(&::mpv_free) free;
-    decltype(&::mpv_free_node_contents) free_node_contents;
-    decltype(&::mpv_get_property) get_property;
-    decltype(&::mpv_get_property_string) get_property_string;
-    decltype(&::mpv_observe_property) observe_property;
-    decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
-    decltype(&::mpv_wait_event) wait_event;
-    decltype(&::mpv_render_context_create) render_context_create;
-    decltype(&::mpv_render_context_free) render_context_free;
-    decltype(&::mpv_render_context_render) render_context_render;
-    decltype(&::mpv_render_context_report_swap) render_context_report_swap;
-    decltype(&::mpv_render_context_set_update_callback) render_context_set_update_callback;
-    decltype(&::mpv_render_context_update) render_context_update;
+#define VISTRELO_MPV_MEMBER(name) decltype(&::mpv_##name) name;
+    VISTRELO_MPV_FUNCTIONS(VISTRELO_MPV_MEMBER)
+#undef VISTRELO_MPV_MEMBER
 };
 
 // Loads libmpv on the first call and keeps it for the rest of the program; nullptr (with
