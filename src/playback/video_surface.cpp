@@ -37,9 +37,6 @@ VideoSurface::VideoSurface() : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate)
 
 VideoSurface::~VideoSurface()
 {
-    // The context's destruction signal would reach us half destroyed.
-    if (context())
-        disconnect(context(), nullptr, this, nullptr);
     release();
 }
 
@@ -106,7 +103,8 @@ void VideoSurface::release()
 
 bool VideoSurface::event(QEvent* event)
 {
-    // The OpenGL context goes with the native window; the render context must go first.
+    // The window's OpenGL context goes with its native window (or with the window itself,
+    // after the destructor's release); the render context must go first.
     if (event->type() == QEvent::PlatformSurface
         && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
                == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
@@ -116,8 +114,6 @@ bool VideoSurface::event(QEvent* event)
 
 void VideoSurface::initializeGL()
 {
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::release,
-            Qt::DirectConnection);
     if (attach())
         emit rendererAttached();
 }
