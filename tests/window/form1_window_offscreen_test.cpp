@@ -8,10 +8,11 @@
 
 #include <QScreen>
 #include <QTest>
-#include "wait.h"
+#include "support/wait.h"
 #include <QTimer>
 
 namespace vistrelo::window::test {
+using ::vistrelo::test::waitUntil;
 namespace {
 
 class EscCounter : public QObject {

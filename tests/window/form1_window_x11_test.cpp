@@ -9,10 +9,11 @@
 #include <QCursor>
 #include <QScreen>
 #include <QTest>
-#include "wait.h"
+#include "support/wait.h"
 #include <QTimer>
 
 namespace vistrelo::window::test {
+using ::vistrelo::test::waitUntil;
 namespace {
 
 class Form1OnX : public vistrelo::test::Form1Fixture {

@@ -5,10 +5,11 @@
 #include "x11_tools.h"
 
 #include <QTest>
-#include "wait.h"
+#include "support/wait.h"
 #include <QTimer>
 
 namespace vistrelo::window::test {
+using ::vistrelo::test::waitUntil;
 namespace {
 
 class EscCounter : public QObject {

@@ -5,11 +5,12 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
-#include "wait.h"
+#include "support/wait.h"
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace vistrelo::window::test {
+using ::vistrelo::test::waitUntil;
 namespace {
 
 // A window with a MouseWheel of its own, one child that takes wheel events and one that

@@ -20,7 +20,7 @@ inline void PrintTo(const QRect& r, std::ostream* out)
     *out << "(" << r.x() << ", " << r.y() << ") " << r.width() << "x" << r.height();
 }
 
-namespace vistrelo::window::test {
+namespace vistrelo::test {
 
 // Lets events run until `condition` holds or the deadline passes; true when it holds.
 // (Qt's QTRY_* report a timeout to QTest's own log and return, which GoogleTest never sees.)
@@ -36,26 +36,42 @@ bool waitUntil(Condition&& condition, int timeoutMs = 5000)
     return true;
 }
 
-}  // namespace vistrelo::window::test
+}  // namespace vistrelo::test
 
-// Waits for the condition, then checks it, so a timeout fails with the values in view.
+// Waits for the condition, then checks it, so a timeout fails with the values in view, under
+// the test's own name and line. The _WITHIN forms take the deadline in milliseconds.
+#define WAIT_EXPECT_TRUE_WITHIN(cond, ms) \
+    do { \
+        ::vistrelo::test::waitUntil([&] { return bool(cond); }, (ms)); \
+        EXPECT_TRUE(cond); \
+    } while (0)
+#define WAIT_ASSERT_TRUE_WITHIN(cond, ms) \
+    do { \
+        ::vistrelo::test::waitUntil([&] { return bool(cond); }, (ms)); \
+        ASSERT_TRUE(cond); \
+    } while (0)
+#define WAIT_EXPECT_EQ_WITHIN(actual, expected, ms) \
+    do { \
+        ::vistrelo::test::waitUntil([&] { return (actual) == (expected); }, (ms)); \
+        EXPECT_EQ(actual, expected); \
+    } while (0)
 #define WAIT_EXPECT_TRUE(cond) \
     do { \
-        ::vistrelo::window::test::waitUntil([&] { return bool(cond); }); \
+        ::vistrelo::test::waitUntil([&] { return bool(cond); }); \
         EXPECT_TRUE(cond); \
     } while (0)
 #define WAIT_ASSERT_TRUE(cond) \
     do { \
-        ::vistrelo::window::test::waitUntil([&] { return bool(cond); }); \
+        ::vistrelo::test::waitUntil([&] { return bool(cond); }); \
         ASSERT_TRUE(cond); \
     } while (0)
 #define WAIT_EXPECT_EQ(actual, expected) \
     do { \
-        ::vistrelo::window::test::waitUntil([&] { return (actual) == (expected); }); \
+        ::vistrelo::test::waitUntil([&] { return (actual) == (expected); }); \
         EXPECT_EQ(actual, expected); \
     } while (0)
 #define WAIT_ASSERT_EQ(actual, expected) \
     do { \
-        ::vistrelo::window::test::waitUntil([&] { return (actual) == (expected); }); \
+        ::vistrelo::test::waitUntil([&] { return (actual) == (expected); }); \
         ASSERT_EQ(actual, expected); \
     } while (0)
