@@ -1,9 +1,11 @@
 #include "playback/player.h"
 
 #include "playback/mpv_library.h"
+#include "playback/player_profile.h"
 #include "playback/stream_address.h"
 #include "playback/video_surface.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QResizeEvent>
@@ -38,6 +40,12 @@ constexpr Option kRequired[] = {
     {"idle", "yes"},
     {"config", "no"},
     {"load-scripts", "no"},
+    // The core's built-in scripts: the statistics page, the console and the loader of
+    // conditional profiles, whose conditions are code.
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"input-terminal", "no"},
     {"ytdl", "no"},
     {"tls-verify", "yes"},
     {"tls-ca-file", "/etc/ssl/certs/ca-certificates.crt"},
@@ -56,6 +64,9 @@ const char* const kNestedProtocols[] = {"change-list", "demuxer-lavf-o", "append
                                         nullptr};
 
 const QString kUnavailable = QStringLiteral("Channel unavailable.");
+
+// Far more than any tuning needs; a larger file is not a profile.
+constexpr qint64 kMaxProfileSize = 64 * 1024;
 
 pb::StreamEnd streamEnd(mpv_end_file_reason reason)
 {
@@ -180,11 +191,16 @@ QImage Player::picture() const
 
 QString Player::streamPath() const
 {
+    return coreProperty("path");
+}
+
+QString Player::coreProperty(const char* name) const
+{
     if (!core_)
         return {};
-    char* path = pb::mpv().get_property_string(core_.get(), "path");
-    const QString result = QString::fromUtf8(path);
-    pb::mpv().free(path);
+    char* value = pb::mpv().get_property_string(core_.get(), name);
+    const QString result = QString::fromUtf8(value);
+    pb::mpv().free(value);
     return result;
 }
 
@@ -226,12 +242,7 @@ bool Player::startCore()
         return false;
     for (const Option& option : kTuning)
         pb::mpv().set_option_string(core.get(), option.name, option.value);
-    if (!profilePath_.isEmpty()) {
-        const QFileInfo profile(profilePath_);
-        if (profile.isFile()
-            && pb::mpv().load_config_file(core.get(), QFile::encodeName(profile.absoluteFilePath()).constData()) < 0)
-            qWarning("Player: the player profile %s could not be read", qPrintable(profilePath_));
-    }
+    applyProfile(core.get());
     for (const Option& option : kRequired) {
         if (pb::mpv().set_option_string(core.get(), option.name, option.value) < 0)
             return false;
@@ -252,6 +263,29 @@ bool Player::startCore()
     if (surface_)
         surface_->setCore(core_.get());
     return true;
+}
+
+// Only the profile's tuning options reach the core, each on its own; see readPlayerProfile.
+void Player::applyProfile(mpv_handle* core) const
+{
+    if (profilePath_.isEmpty() || !QFileInfo(profilePath_).isFile())
+        return;
+    QFile file(profilePath_);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxProfileSize) {
+        qWarning("Player: the player profile %s could not be read", qPrintable(profilePath_));
+        return;
+    }
+    const pb::PlayerProfile profile = pb::readPlayerProfile(file.readAll());
+    for (const pb::ProfileRefusal& refusal : profile.refused)
+        qWarning("Player: %s line %d ignored (%s): %s", qPrintable(profilePath_), refusal.line,
+                 qPrintable(refusal.reason), qPrintable(refusal.text));
+    for (const pb::ProfileOption& option : profile.options) {
+        const int error = pb::mpv().set_option_string(core, option.name.constData(), option.value.constData());
+        if (error < 0)
+            qWarning("Player: %s line %d ignored (the player does not take \"%s\" for \"%s\": %s)",
+                     qPrintable(profilePath_), option.line, option.value.constData(), option.name.constData(),
+                     pb::mpv().error_string(error));
+    }
 }
 
 void Player::stopCore()

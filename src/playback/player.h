@@ -29,8 +29,9 @@ public:
     explicit Player(QWidget* parent = nullptr);
     ~Player() override;
 
-    // Starts a fresh core with the player profile at `path` (mpv option syntax), or with
-    // the defaults when there is no such file. `layer` is kept for the caller's sake.
+    // Starts a fresh core with the player profile at `path` (tuning options, one
+    // `option=value` a line, see readPlayerProfile), or with the defaults when there is no
+    // such file. `layer` is kept for the caller's sake.
     void LoadMovie(int layer, const QString& path);
     // "l" plays the stream at `value`, replacing the current one at once. Addresses that
     // are not network streams never reach the core; they show the unavailable notice.
@@ -43,6 +44,9 @@ public:
     int streamsRequested() const { return streamsRequested_; }
     // The core's idea of what it plays; empty when it plays nothing or does not run.
     QString streamPath() const;
+    // The core's value of the property or option `name` as text; empty when it has none
+    // or no core runs.
+    QString coreProperty(const char* name) const;
     // Seconds into the current stream; negative when nothing plays.
     double playbackTime() const;
     // The picture size of the current stream; empty when it has no picture yet.
@@ -69,6 +73,7 @@ private:
     static const ObservedProperty kObservedProperties[];
 
     bool startCore();
+    void applyProfile(mpv_handle* core) const;
     void makeSurface();
     void stopCore();
     bool loadStream(const QByteArray& address);

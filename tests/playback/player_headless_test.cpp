@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace vistrelo::test {
@@ -152,6 +153,139 @@ TEST_P(NestedResource, OnlyNetworkSegmentsPlay)
 
 INSTANTIATE_TEST_SUITE_P(Playlists, NestedResource, ::testing::ValuesIn(kNestedCases),
                          [](const ::testing::TestParamInfo<NestedCase>& info) { return std::string(info.param.name); });
+
+// Collects the warnings given while it lives.
+class WarningRecorder {
+public:
+    WarningRecorder()
+    {
+        current = this;
+        previous_ = qInstallMessageHandler(&WarningRecorder::handle);
+    }
+    ~WarningRecorder()
+    {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    bool anyContains(const QString& text) const
+    {
+        return std::any_of(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(text); });
+    }
+
+    QStringList warnings;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && current)
+            current->warnings.append(message);
+        if (current && current->previous_)
+            current->previous_(type, context, message);
+    }
+    static inline WarningRecorder* current = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Profile lines against a running core. DIR stands for a fresh folder holding a script
+// (touch.lua) that would leave "ran-script" there, and a profile (more.conf) that would open
+// an IPC socket "socket-included". Refused lines leave their option as the core has it
+// without them and leave nothing behind in DIR; allowed lines take effect.
+struct ProfileCase {
+    const char* name;
+    const char* lines;
+    const char* property;    // read back from the running core
+    const char* expected;    // its value afterwards
+    const char* leftBehind;  // a file in DIR that must not exist afterwards, or nullptr
+    const char* warnedAbout; // a text the warning must hold, or nullptr for no warning
+};
+
+const ProfileCase kProfileCases[] = {
+    {"Scripts", "scripts=DIR/touch.lua", "scripts", "", "ran-script", "\"scripts\""},
+    {"Script", "script=DIR/touch.lua", "scripts", "", "ran-script", "\"script\""},
+    {"Include", "include=DIR/more.conf", "input-ipc-server", "", "socket-included", "\"include\""},
+    {"ConditionalProfile",
+     "[p]\nprofile-cond=os.execute('touch DIR/ran-condition') or true\nload-unsafe-playlists=yes",
+     "load-unsafe-playlists", "no", "ran-condition", "[p]"},
+    {"IpcServer", "input-ipc-server=DIR/socket", "input-ipc-server", "", "socket", "\"input-ipc-server\""},
+    {"StreamRecord", "stream-record=DIR/record.ts", "stream-record", "", "record.ts", "\"stream-record\""},
+    {"ExternalFiles", "external-files=DIR/local.ts", "track-list/count", "2", nullptr, "\"external-files\""},
+    {"FileWritingAudioOutput", "ao=pcm:file=DIR/sound.wav", "ao", "null", "sound.wav", "\"ao\""},
+    {"LogFile", "log-file=DIR/core.log", "log-file", "", "core.log", "\"log-file\""},
+    {"VideoFilterOpeningAFile", "vf=lavfi=[movie=DIR/local.ts]", "vf", "", nullptr, "\"vf\""},
+    {"LoadScripts", "load-scripts=yes", "load-scripts", "no", nullptr, "\"load-scripts\""},
+    {"StatisticsPage", "load-stats-overlay=yes", "load-stats-overlay", "no", nullptr, "\"load-stats-overlay\""},
+    {"Console", "load-osd-console=yes", "load-osd-console", "no", nullptr, "\"load-osd-console\""},
+    {"AutoProfiles", "load-auto-profiles=yes", "load-auto-profiles", "no", nullptr, "\"load-auto-profiles\""},
+    {"Unknown", "no-such-option=1", "load-scripts", "no", nullptr, "\"no-such-option\""},
+    {"CacheSeconds", "cache-secs=7", "cache-secs", "7.000000", nullptr, nullptr},
+    {"Volume", "volume=55", "volume", "55.000000", nullptr, nullptr},
+    {"AllowedOptionWithABadValue", "network-timeout=soon", "network-timeout", "10.000000", nullptr,
+     "\"network-timeout\""},
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileLines : public ::testing::TestWithParam<ProfileCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new StreamServer(1);
+        clipMade = makeClip(server->root() + "/clip.ts", "160x120", 30);
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    static inline StreamServer* server = nullptr;
+    static inline bool clipMade = false;
+};
+
+TEST_P(ProfileLines, OnlyAllowedLinesTakeEffect)
+{
+    const ProfileCase& c = GetParam();
+    ASSERT_TRUE(server->running());
+    ASSERT_TRUE(clipMade);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path());
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(text).replace("DIR", path));
+    };
+    write("touch.lua", "io.open('DIR/ran-script', 'w'):close()\n");
+    write("more.conf", "input-ipc-server=DIR/socket-included\n");
+    ASSERT_TRUE(QFile::copy(server->root() + "/clip.ts", dir.filePath("local.ts")));
+    write("player.conf", QByteArray("ao=null\n") + c.lines + "\n");
+
+    WarningRecorder recorder;
+    Player player;
+    player.LoadMovie(0, dir.filePath("player.conf"));
+    player.SetVariable("l", server->fileAddress("clip.ts"));
+    ASSERT_TRUE(eventually([&] { return player.isPlaying() && player.playbackTime() > 0.5; }));
+
+    EXPECT_EQ(player.coreProperty(c.property), QString::fromUtf8(c.expected));
+    if (c.leftBehind) {
+        EXPECT_FALSE(QFile::exists(dir.filePath(c.leftBehind))) << c.leftBehind;
+    }
+    const std::string warnings = recorder.warnings.join(u'\n').toStdString();
+    if (c.warnedAbout) {
+        EXPECT_TRUE(recorder.anyContains(QString::fromUtf8(c.warnedAbout))) << warnings;
+    } else {
+        EXPECT_FALSE(recorder.anyContains(QStringLiteral("player.conf"))) << warnings;
+    }
+    // The safety settings hold whatever the profile said.
+    EXPECT_EQ(player.coreProperty("load-scripts"), "no");
+    EXPECT_EQ(player.coreProperty("load-unsafe-playlists"), "no");
+    EXPECT_EQ(player.coreProperty("tls-verify"), "yes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileLines, ::testing::ValuesIn(kProfileCases),
+                         [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
 
 TEST(HeadlessPlayerAlone, WorksWithoutLoadMovie)
 {
