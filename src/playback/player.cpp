@@ -46,6 +46,10 @@ constexpr Option kRequired[] = {
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
     {"input-terminal", "no"},
+    // A stream may declare pictures of any size, and each decoded one would take memory in
+    // proportion (15360 x 15360 took gigabytes). Nothing broadcast is larger than 8192 x 8192:
+    // the decoder refuses more pixels than that, and the channel counts as unavailable.
+    {"vd-lavc-o", "max_pixels=67108864"},
     {"ytdl", "no"},
     {"tls-verify", "yes"},
     {"tls-ca-file", "/etc/ssl/certs/ca-certificates.crt"},

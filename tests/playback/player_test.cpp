@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
+#include <sys/resource.h>
 
 namespace vistrelo::test {
 namespace {
@@ -248,6 +250,49 @@ TEST_F(PlayerTest, ProfileTunesPlaybackButCannotLiftTheSafetySettings)
     EXPECT_EQ(started.count(), 0);
     tls.kill();
     tls.waitForFinished();
+}
+
+// Two frames of a plain picture that declares `size`: small on disk, huge once decoded.
+bool makeOversizedClip(const QString& path, const QString& size)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("color=c=gray:size=%1:rate=5").arg(size), "-frames:v", "2", "-c:v", "libx264",
+                  "-preset", "ultrafast", "-x264-params", "threads=1", "-pix_fmt", "yuv420p", path});
+    return ffmpeg.waitForFinished(180000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+qint64 peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// Just over the largest picture allowed (8192 x 8192 pixels): refused by the decoder
+// instead of being decoded into hundreds of megabytes a frame.
+TEST_F(PlayerTest, PictureOverTheSizeLimitIsRefused)
+{
+    ASSERT_TRUE(makeOversizedClip(server->root() + "/oversized.ts", "8208x8208"));
+    QSignalSpy started(player.get(), &Player::playbackStarted);
+    play(server->fileAddress("oversized.ts"));
+    ASSERT_TRUE(eventually([&] { return player->noticeShown() || started.count() > 0; }, 60000));
+    EXPECT_EQ(noticeText(), "Channel unavailable.");
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(player->framesRendered(), 0u);
+    EXPECT_TRUE(player->pictureSize().isEmpty());
+
+    // The peak of this whole test process so far, the refused stream's probing included.
+    const qint64 peak = peakResidentBytes();
+    std::cout << "peak resident memory: " << peak / (1024 * 1024) << " MiB" << std::endl;
+    RecordProperty("peak_resident_mib", static_cast<int>(peak / (1024 * 1024)));
+    EXPECT_LT(peak, qint64(1) << 30);
+
+    // A picture of a sane size still plays afterwards.
+    play(server->fileAddress("small.ts"));
+    ASSERT_TRUE(eventually([&] { return player->isPlaying() && player->framesRendered() > 0; }));
+    EXPECT_FALSE(player->noticeShown());
 }
 
 }  // namespace
