@@ -32,10 +32,10 @@ void ChannelWatch::playbackRestarted()
     unavailable_ = false;
 }
 
-void ChannelWatch::ended(qint64 entry, StreamEnd how, bool recording)
+bool ChannelWatch::ended(qint64 entry, StreamEnd how, bool recording)
 {
     if (!ours(entry))
-        return;
+        return false;
     const bool wasPlaying = playing_ && entry == current_;
     if (entry == current_) {
         current_ = 0;
@@ -43,16 +43,18 @@ void ChannelWatch::ended(qint64 entry, StreamEnd how, bool recording)
     }
     switch (how) {
     case StreamEnd::Stopped:
-        break;
+        return false;
     case StreamEnd::Failed:
         unavailable_ = true;
-        break;
+        return true;
     case StreamEnd::Finished:
         // A recording that played to its end is over; a live channel that ends has died.
-        if (!(wasPlaying && recording))
-            unavailable_ = true;
-        break;
+        if (wasPlaying && recording)
+            return false;
+        unavailable_ = true;
+        return true;
     }
+    return false;
 }
 
 }  // namespace vistrelo::playback

@@ -29,8 +29,9 @@ public:
     // Playback of the entry being opened began (or resumed after a seek).
     void playbackRestarted();
     // `entry` ended; `recording` tells whether the source was a recording (it could be
-    // sought in) rather than a live channel.
-    void ended(qint64 entry, StreamEnd how, bool recording);
+    // sought in) rather than a live channel. True when this end lost the channel asked for
+    // (it failed, or a live stream ended), which makes it unavailable.
+    bool ended(qint64 entry, StreamEnd how, bool recording);
 
     bool unavailable() const { return unavailable_; }
     bool playing() const { return playing_; }

@@ -68,6 +68,7 @@ const char* const kNestedProtocols[] = {"change-list", "demuxer-lavf-o", "append
                                         nullptr};
 
 const QString kUnavailable = QStringLiteral("Channel unavailable.");
+const QString kReconnecting = QStringLiteral("Reconnecting…");
 
 // Far more than any tuning needs; a larger file is not a profile.
 constexpr qint64 kMaxProfileSize = 64 * 1024;
@@ -136,6 +137,8 @@ Player::Player(QWidget* parent) : QWidget(parent)
     font.setBold(true);
     notice_->setFont(font);
     notice_->hide();
+    reconnectTimer_.setSingleShot(true);
+    connect(&reconnectTimer_, &QTimer::timeout, this, &Player::retryStream);
 }
 
 Player::~Player()
@@ -149,6 +152,7 @@ Player::~Player()
 void Player::LoadMovie(int, const QString& path)
 {
     stopCore();
+    cancelReconnection();
     profilePath_ = path;
     address_.clear();
     watch_ = {};
@@ -164,6 +168,11 @@ void Player::SetVariable(const QString& name, const QString& value)
 {
     if (name != u"l")
         return;
+    // The user's choice ends any reconnecting to the channel left behind.
+    if (reconnection_.active()) {
+        cancelReconnection();
+        showWatchState();
+    }
     const std::optional<QByteArray> address = pb::playableStreamAddress(value);
     if (!address || (!core_ && !startCore()) || !loadStream(*address)) {
         // The channel left behind must not go on playing under the notice.
@@ -329,6 +338,32 @@ void Player::stopStream()
     pb::mpv().command(core_.get(), args);
 }
 
+// A channel that dropped while playing is opened again after a wait, while the notice says
+// so; one that never played, or whose last try failed, is unavailable.
+void Player::streamLost(bool wasPlaying)
+{
+    if (address_.isEmpty())
+        return;
+    if (const std::optional<std::chrono::milliseconds> wait = reconnection_.lost(wasPlaying))
+        reconnectTimer_.start(*wait);
+}
+
+void Player::retryStream()
+{
+    if (core_ && !address_.isEmpty() && reconnection_.active() && loadStream(address_))
+        return;
+    cancelReconnection();
+    stopStream();
+    watch_.refused();
+    showWatchState();
+}
+
+void Player::cancelReconnection()
+{
+    reconnectTimer_.stop();
+    reconnection_.cancel();
+}
+
 void Player::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -367,6 +402,8 @@ void Player::handleEvent(const mpv_event& event)
     case MPV_EVENT_PLAYBACK_RESTART: {
         const bool wasPlaying = watch_.playing();
         watch_.playbackRestarted();
+        if (watch_.playing())
+            reconnection_.playing();
         showWatchState();
         if (!wasPlaying && watch_.playing())
             emit playbackStarted();
@@ -376,7 +413,9 @@ void Player::handleEvent(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         // A source that can be sought in, other than through our own cache, is a
         // recording; live channels cannot.
-        watch_.ended(end->playlist_entry_id, streamEnd(end->reason), seekable_ && !partiallySeekable_);
+        const bool wasPlaying = watch_.playing();
+        if (watch_.ended(end->playlist_entry_id, streamEnd(end->reason), seekable_ && !partiallySeekable_))
+            streamLost(wasPlaying);
         showWatchState();
         break;
     }
@@ -391,6 +430,7 @@ void Player::handleEvent(const mpv_event& event)
     case MPV_EVENT_SHUTDOWN:
         // The core quit on its own; the next channel starts a fresh one.
         stopCore();
+        cancelReconnection();
         address_.clear();
         watch_.refused();
         showWatchState();
@@ -446,6 +486,7 @@ void Player::pictureSizeMayHaveChanged()
 void Player::showWatchState()
 {
     // The picture's window would cover the notice; nothing plays under it anyway.
+    notice_->setText(reconnection_.active() ? kReconnecting : kUnavailable);
     notice_->setVisible(watch_.unavailable());
     if (surfaceHolder_)
         surfaceHolder_->setVisible(!watch_.unavailable());

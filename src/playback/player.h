@@ -1,12 +1,14 @@
 #pragma once
 
 #include "playback/channel_watch.h"
+#include "playback/reconnection.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QWidget>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -39,6 +41,8 @@ public:
 
     // Observation
     bool noticeShown() const;
+    // The channel dropped while playing and is being opened again; the notice says so.
+    bool reconnecting() const { return reconnection_.active(); }
     bool isPlaying() const { return watch_.playing(); }
     // Addresses handed to the core since construction.
     int streamsRequested() const { return streamsRequested_; }
@@ -78,6 +82,9 @@ private:
     void stopCore();
     bool loadStream(const QByteArray& address);
     void stopStream();
+    void streamLost(bool wasPlaying);
+    void retryStream();
+    void cancelReconnection();
 
     static void wakeUp(void* player);
     void drainEvents();
@@ -94,6 +101,8 @@ private:
     QString profilePath_;
     QByteArray address_;
     vistrelo::playback::ChannelWatch watch_;
+    vistrelo::playback::Reconnection reconnection_;
+    QTimer reconnectTimer_;
     QLabel* notice_ = nullptr;
     int streamsRequested_ = 0;
     bool seekable_ = false;

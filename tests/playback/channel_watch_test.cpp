@@ -64,15 +64,21 @@ class ChannelWatchCase : public ::testing::TestWithParam<WatchCase> {};
 TEST_P(ChannelWatchCase, FollowsTheChannelAskedFor)
 {
     pb::ChannelWatch watch;
+    bool lastEndLost = false;
     for (const Step& s : GetParam().steps) {
+        lastEndLost = false;
         switch (s.kind) {
         case Step::Refused: watch.refused(); break;
         case Step::Requested: watch.requested(s.entry); break;
         case Step::Started: watch.started(s.entry); break;
         case Step::Restarted: watch.playbackRestarted(); break;
-        case Step::Ended: watch.ended(s.entry, s.how, s.recording); break;
+        case Step::Ended: lastEndLost = watch.ended(s.entry, s.how, s.recording); break;
         }
     }
+    // An end that leaves the channel unavailable, unless it was only stopped, lost it.
+    const std::vector<Step>& steps = GetParam().steps;
+    const bool endedLast = !steps.empty() && steps.back().kind == Step::Ended && steps.back().how != Stopped;
+    EXPECT_EQ(lastEndLost, endedLast && GetParam().unavailable);
     EXPECT_EQ(watch.unavailable(), GetParam().unavailable);
     EXPECT_EQ(watch.playing(), GetParam().playing);
 }

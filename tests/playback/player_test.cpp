@@ -4,6 +4,7 @@
 #include "stream_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -185,13 +186,83 @@ TEST_F(PlayerTest, UnreachableChannelShowsTheNoticeUntilAnotherPlays)
     EXPECT_FALSE(player->noticeShown());
 }
 
-TEST_F(PlayerTest, LiveChannelThatGoesOffAirShowsTheNotice)
+// The server ends the stream after 3 s, as a channel's encoder restarting would, and serves
+// it again when asked.
+TEST_F(PlayerTest, LiveChannelThatEndsIsOpenedAgain)
 {
     play(server->tsAddress(1) + "?seconds=3");
     ASSERT_TRUE(eventually([&] { return player->isPlaying(); }));
     EXPECT_FALSE(player->noticeShown());
-    ASSERT_TRUE(eventually([&] { return player->noticeShown(); }));
+    ASSERT_TRUE(eventually([&] { return !player->isPlaying(); }));
+    EXPECT_TRUE(player->reconnecting());
+    EXPECT_EQ(noticeText(), "Reconnecting\u2026");
+
+    ASSERT_TRUE(eventually([&] { return player->isPlaying(); }));
+    EXPECT_FALSE(player->noticeShown());
+    EXPECT_FALSE(player->reconnecting());
+    EXPECT_EQ(player->streamsRequested(), 2);
+    EXPECT_EQ(player->streamPath(), server->tsAddress(1) + "?seconds=3");
+}
+
+// A live channel whose server goes down in the middle of playing and comes back.
+TEST_F(PlayerTest, PictureComesBackAfterTheServerRestarts)
+{
+    StreamServer own(1);
+    ASSERT_TRUE(own.running());
+    const QString address = own.tsAddress(1);
+    play(address);
+    ASSERT_TRUE(eventually([&] { return player->isPlaying() && player->framesRendered() > 10; }));
+
+    own.stop();
+    ASSERT_TRUE(eventually([&] { return noticeText() == QString("Reconnecting\u2026"); }))
+        << noticeText().toStdString();
     EXPECT_FALSE(player->isPlaying());
+
+    ASSERT_TRUE(own.restart());
+    ASSERT_TRUE(eventually([&] { return player->isPlaying(); }, 30000));
+    EXPECT_FALSE(player->noticeShown());
+    EXPECT_FALSE(player->reconnecting());
+    EXPECT_EQ(player->streamPath(), address);
+    const quint64 frames = player->framesRendered();
+    ASSERT_TRUE(eventually([&] { return player->framesRendered() > frames + 10; }));
+    EXPECT_GT(player->playbackTime(), 0);
+}
+
+// Tries after 1, 2, 4 and 8 s, then gives up.
+TEST_F(PlayerTest, ServerThatStaysDownMakesTheChannelUnavailable)
+{
+    StreamServer own(1);
+    ASSERT_TRUE(own.running());
+    play(own.tsAddress(1));
+    ASSERT_TRUE(eventually([&] { return player->isPlaying(); }));
+
+    own.stop();
+    QElapsedTimer sinceDrop;
+    sinceDrop.start();
+    ASSERT_TRUE(eventually([&] { return player->reconnecting(); }));
+    EXPECT_EQ(noticeText(), "Reconnecting\u2026");
+    ASSERT_TRUE(eventually([&] { return !player->reconnecting(); }, 60000));
+    EXPECT_EQ(noticeText(), "Channel unavailable.");
+    // The waits alone add up to 15 s; the first stream plus four tries.
+    EXPECT_GE(sinceDrop.elapsed(), 15000);
+    EXPECT_EQ(player->streamsRequested(), 5);
+}
+
+TEST_F(PlayerTest, SwitchingCancelsReconnecting)
+{
+    StreamServer own(1);
+    ASSERT_TRUE(own.running());
+    play(own.tsAddress(1));
+    ASSERT_TRUE(eventually([&] { return player->isPlaying(); }));
+    own.stop();
+    ASSERT_TRUE(eventually([&] { return player->reconnecting(); }));
+
+    play(server->tsAddress(2));
+    EXPECT_FALSE(player->reconnecting());
+    EXPECT_NE(noticeText(), "Reconnecting\u2026");
+    ASSERT_TRUE(eventually([&] { return player->isPlaying(); }));
+    EXPECT_EQ(player->streamPath(), server->tsAddress(2));
+    EXPECT_EQ(player->streamsRequested(), 2);
 }
 
 TEST_F(PlayerTest, RecordingThatPlaysToItsEndIsNotUnavailable)

@@ -2,23 +2,34 @@
 
 #include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QUrl>
 #include <csignal>
 #include <sys/prctl.h>
 
 namespace vistrelo::test {
 
-StreamServer::StreamServer(int channels)
+StreamServer::StreamServer(int channels) : channels_(channels)
+{
+    start(0);
+}
+
+StreamServer::~StreamServer()
+{
+    stop();
+}
+
+void StreamServer::start(quint16 port)
 {
     process_.setProgram(QStringLiteral(VISTRELO_SOURCE_DIR "/scripts/stream-server"));
-    process_.setArguments({"--port", "0", "--channels", QString::number(channels), "--size", "320x240",
-                           "--root", root_.path()});
+    process_.setArguments({"--port", QString::number(port), "--channels", QString::number(channels_), "--size",
+                           "320x240", "--root", root_.path()});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test killed on time-out must not leave the server and its encoders behind.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start();
 
     // The server prints its static root first and one line per channel after it.
-    const int lines = 1 + 2 * channels;
+    const int lines = 1 + 2 * channels_;
     QStringList printed;
     QDeadlineTimer deadline(20000);
     while (printed.size() < lines && !deadline.hasExpired()) {
@@ -27,12 +38,15 @@ StreamServer::StreamServer(int channels)
         while (process_.canReadLine())
             printed << QString::fromUtf8(process_.readLine()).trimmed();
     }
-    if (printed.size() >= lines && printed[0].startsWith(u"static "))
+    if (printed.size() >= lines && printed[0].startsWith(u"static ")) {
         base_ = printed[0].section(u' ', 1, 1);
+        port_ = static_cast<quint16>(QUrl(base_).port());
+    }
 }
 
-StreamServer::~StreamServer()
+void StreamServer::stop()
 {
+    base_.clear();
     if (process_.state() == QProcess::NotRunning)
         return;
     process_.terminate();
@@ -40,6 +54,15 @@ StreamServer::~StreamServer()
         process_.kill();
         process_.waitForFinished();
     }
+}
+
+bool StreamServer::restart()
+{
+    if (port_ == 0)
+        return false;
+    stop();
+    start(port_);
+    return running();
 }
 
 QString StreamServer::hlsAddress(int channel) const

@@ -15,6 +15,11 @@ public:
     ~StreamServer();
 
     bool running() const { return !base_.isEmpty(); }
+    // Stops the server and its encoders, as a server going down would; clients see their
+    // connections close.
+    void stop();
+    // Starts it again on the same port, serving the same folder.
+    bool restart();
     // Folder served statically; files put here are at `fileAddress(name)`.
     QString root() const { return root_.path(); }
     QString fileAddress(const QString& name) const { return base_ + name; }
@@ -22,6 +27,10 @@ public:
     QString tsAddress(int channel) const;
 
 private:
+    void start(quint16 port);
+
+    int channels_ = 0;
+    quint16 port_ = 0;
     QTemporaryDir root_;
     QProcess process_;
     QString base_;
