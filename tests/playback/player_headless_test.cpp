@@ -60,13 +60,36 @@ TEST_F(HeadlessPlayer, PlaysWithoutAPictureAndShowsTheNotice)
     player = nullptr;
 }
 
-TEST_F(HeadlessPlayer, MissingProfileMeansDefaultsAndOtherVariablesAreIgnored)
+// A core started from a profile, then one started without: nothing of the first profile is
+// left, the core's defaults and our own tuning are in force.
+TEST_F(HeadlessPlayer, MissingProfileMeansDefaults)
 {
+    QFile profile(folder.filePath("tuned.conf"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("ao=null\nvolume=20\nnetwork-timeout=3\ncache-secs=7\n");
+    profile.close();
+    player->LoadMovie(0, profile.fileName());
+    ASSERT_EQ(player->coreProperty("volume"), "20.000000");
+    ASSERT_EQ(player->coreProperty("network-timeout"), "3.000000");
+
     player->LoadMovie(0, folder.filePath("absent.conf"));
+    EXPECT_EQ(player->coreProperty("ao"), "");
+    EXPECT_EQ(player->coreProperty("volume"), "100.000000");
+    EXPECT_EQ(player->coreProperty("cache-secs"), "3600000.000000");
+    EXPECT_EQ(player->coreProperty("network-timeout"), "10.000000");
+    EXPECT_EQ(player->coreProperty("demuxer-lavf-analyzeduration"), "1.000000");
+    EXPECT_EQ(player->coreProperty("load-scripts"), "no");
+    EXPECT_EQ(player->streamsRequested(), 0);
+    EXPECT_FALSE(player->noticeShown());
+}
+
+TEST_F(HeadlessPlayer, OtherVariablesAreIgnored)
+{
     player->SetVariable("x", "http://127.0.0.1/");
     player->SetVariable("L", "http://127.0.0.1/");
     EXPECT_EQ(player->streamsRequested(), 0);
     EXPECT_FALSE(player->noticeShown());
+    EXPECT_EQ(player->streamPath(), "");
 }
 
 // A remote playlist names its segments itself, and the core's demuxer opens them without
