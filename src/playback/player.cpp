@@ -45,10 +45,12 @@ constexpr Option kRequired[] = {
     {"load-stats-overlay", "no"},
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
+    // The profile may show the core's log on the terminal; keys typed there stay out.
     {"input-terminal", "no"},
     // A stream may declare pictures of any size, and each decoded one would take memory in
     // proportion (15360 x 15360 took gigabytes). Nothing broadcast is larger than 8192 x 8192:
-    // the decoder refuses more pixels than that, and the channel counts as unavailable.
+    // the decoder refuses more pixels than that. A stream with only such pictures fails to
+    // load, and the channel is unavailable; one with sound too plays its sound only.
     {"vd-lavc-o", "max_pixels=67108864"},
     {"ytdl", "no"},
     {"tls-verify", "yes"},
