@@ -3,7 +3,10 @@
 #include "update/list_download.h"
 #include "update/list_service.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,6 +55,99 @@ TEST(ListServiceSettings, ReadsTheListServiceGroupAndFallsBackOnEmptyAddresses)
     EXPECT_EQ(s.key, "abc");
     EXPECT_EQ(upd::listAddresses(s)[0].toEncoded(), "http://lists.example/v/list.php?key=abc");
 }
+
+// Settings as a user or another program may have written them, read back as the request needs.
+struct SettingsCase {
+    const char* name;
+    QByteArray file;  // the whole settings file
+    QString primary;
+    QString secondary;
+    QString key;
+    QByteArray warnedKey = {};  // the key a warning names, if any
+};
+
+const SettingsCase kSettingsCases[] = {
+    {"key_with_commas_as_written", "[ListService]\nKey=a,b\n", upd::kDefaultPrimary, upd::kDefaultSecondary,
+     "a,b"},
+    {"key_with_commas_and_spaces_as_written", "[ListService]\nKey=a, b ,,c\n", upd::kDefaultPrimary,
+     upd::kDefaultSecondary, "a, b ,,c"},
+    {"quoted_key_unquoted", "[ListService]\nKey=\"a,b\"\n", upd::kDefaultPrimary, upd::kDefaultSecondary, "a,b"},
+    {"primary_gets_its_final_slash", "[ListService]\nPrimary=http://lists.example/v\n", "http://lists.example/v/",
+     upd::kDefaultSecondary, ""},
+    {"primary_with_comma_and_no_slash", "[ListService]\nPrimary=http://lists.example/a,b\n",
+     "http://lists.example/a,b/", upd::kDefaultSecondary, ""},
+    // A program that stores a QUrl leaves this; it is not the text the user would write.
+    {"variant_primary_warned_and_default",
+     "[ListService]\nPrimary=@Variant(\\0\\0\\0\\x11\\0\\0\\0\\x14http://evil.example/)\n", upd::kDefaultPrimary,
+     upd::kDefaultSecondary, "", "ListService/Primary"},
+    {"byte_array_secondary_warned_and_default", "[ListService]\nSecondary=@ByteArray(http://x)\n",
+     upd::kDefaultPrimary, upd::kDefaultSecondary, "", "ListService/Secondary"},
+    {"rect_key_warned_and_empty", "[ListService]\nKey=@Rect(1 2 3 4)\nPrimary=http://p/\n", "http://p/",
+     upd::kDefaultSecondary, "", "ListService/Key"},
+    {"plain_values", "[ListService]\nPrimary=http://p/\nSecondary=http://s\nKey=k\n", "http://p/", "http://s",
+     "k"},
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Collects the warnings given while it lives.
+class WarningRecorder {
+public:
+    WarningRecorder() { previous_ = qInstallMessageHandler(&WarningRecorder::record); }
+    ~WarningRecorder()
+    {
+        qInstallMessageHandler(previous_);
+        warnings().clear();
+    }
+    static QStringList& warnings()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            warnings().append(text);
+    }
+    QtMessageHandler previous_;
+};
+
+class SettingsValue : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsValue, IsReadAsWrittenOrRefusedWithAWarning)
+{
+    const SettingsCase& c = GetParam();
+    ScopedSettings settings;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings.file()).path()));
+    QFile file(settings.file());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.file);
+    file.close();
+
+    WarningRecorder recorder;
+    const upd::ListServiceSettings s = upd::readListServiceSettings();
+    EXPECT_EQ(s.primary, c.primary);
+    EXPECT_EQ(s.secondary, c.secondary);
+    EXPECT_EQ(s.key, c.key);
+    if (c.warnedKey.isEmpty()) {
+        EXPECT_TRUE(WarningRecorder::warnings().isEmpty()) << qPrintable(WarningRecorder::warnings().join(u'\n'));
+    } else {
+        ASSERT_EQ(WarningRecorder::warnings().size(), 1) << qPrintable(WarningRecorder::warnings().join(u'\n'));
+        EXPECT_TRUE(WarningRecorder::warnings()[0].contains(QString::fromLatin1(c.warnedKey)))
+            << qPrintable(WarningRecorder::warnings()[0]);
+    }
+    // The key goes out exactly as written.
+    EXPECT_EQ(upd::listAddresses(s)[0].toEncoded(),
+              c.primary.toUtf8() + "list.php?key=" + QUrl::toPercentEncoding(c.key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsValue, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct KeyCase {
     const char* name;
