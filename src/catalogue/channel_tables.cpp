@@ -61,6 +61,21 @@ QString countryOf(const QString& nameField)
     return trimSpaces(QStringView(nameField).mid(first + 1, length));
 }
 
+bool holdsChannel(const QString& catalogueText)
+{
+    for (QStringView record : QStringView(catalogueText).tokenize(kRecordSeparator)) {
+        const qsizetype split = record.indexOf(kFieldSeparator);
+        if (split < 0)
+            continue;
+        const QStringView name = record.left(split);
+        QStringView address = record.mid(split + 1);
+        address = address.left(address.indexOf(kFieldSeparator));  // -1: the rest
+        if (!name.trimmed().isEmpty() && !address.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table)
 {
     const bool firstLoad = box.count() < 2;

@@ -57,6 +57,10 @@ public:
 QString countryOf(const QString& nameField);
 bool hasCountry(const QString& nameField);
 
+// Whether the catalogue text lists at least one channel: a record with both a name and a
+// stream address that are more than blanks. An error page or a blank answer lists none.
+bool holdsChannel(const QString& catalogueText);
+
 // Fills `table` from the catalogue text, collecting countries on a first load (when the
 // box holds " All" alone; each new country once, in the order of first appearance, added
 // in one step) and filtering by the selected one on later loads. The accepted

@@ -89,6 +89,41 @@ TEST(MasterTable, ManyCountriesAreCollectedOnceEachInOrderInOneStep)
     EXPECT_EQ(box.batchAdds, 1);
 }
 
+struct ChannelCase {
+    const char* name;
+    QString text;
+    bool holds;
+};
+
+const ChannelCase kChannelCases[] = {
+    {"empty", "", false},
+    {"spaces", "   ", false},
+    {"html_error_page", "<html><head><title>502 Bad Gateway</title></head>", false},
+    {"separators_only", "}}}```}", false},
+    {"name_without_address", "One``r`1}Two`", false},
+    {"address_without_name", "`http://a``}  `http://b``", false},
+    {"blank_address", "One`   ``1", false},
+    {"one_channel", "One`http://a``", true},
+    {"two_fields_are_enough", "One`http://a", true},
+    {"channel_after_empty_records", "}}Two;Italy`http://b`r`", true},
+    {"channel_after_bad_records", "<html>}`x``}A`http://a``", true},
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HoldsChannel : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(HoldsChannel, OnlyWhenARecordHasANameAndAnAddress)
+{
+    EXPECT_EQ(cat::holdsChannel(GetParam().text), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HoldsChannel, ::testing::ValuesIn(kChannelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MasterTable, LaterLoadKeepsOnlyTheSelectedCountryAndLeavesTheBoxAlone)
 {
     cat::ListCountryBox box;
