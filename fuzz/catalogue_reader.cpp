@@ -1,5 +1,6 @@
-// The channel database reader on raw file bytes: the item read, a first load that collects
-// countries, a later load filtered by one of them, and the save/re-read round trip.
+// The channel database reader on raw file bytes: the item read, the answer check, a first
+// load that collects countries, a later load filtered by one of them, and the save/re-read
+// round trip.
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
 #include "fuzz_support.h"
@@ -48,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(box.items.first() == cat::kAllCountries);
     QStringList distinct = box.items;
     FUZZ_CHECK(distinct.removeDuplicates() == 0);
+
+    // A loaded row with a name and an address is a channel the answer check must see.
+    const bool holds = cat::holdsChannel(text);
+    for (int i = 0; i < rows && !holds; ++i)
+        FUZZ_CHECK(all[i][cat::Name].trimmed().isEmpty() || all[i][cat::Address].trimmed().isEmpty());
 
     // A later load keeps a subsequence of the rows, and never a row of another country.
     if (box.items.size() > 1) {

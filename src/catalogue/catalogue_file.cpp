@@ -34,13 +34,36 @@ bool needsMarkup(const QString& text)
 
 QString decodeCatalogueText(const QByteArray& bytes)
 {
-    // A byte-order mark belongs to the file, not to the item; one inside the item is text.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    // The reader has already skipped the file's byte-order mark; one inside the item is text.
+    QStringDecoder whole(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = whole.decode(bytes);
+    if (!whole.hasError())
         return text;
-    return QString::fromLatin1(bytes);
+
+    // One edited name must not turn every other name into Latin-1: each field, and a name
+    // apart from its country, is read on its own. The separators are ASCII, so never part of
+    // a UTF-8 sequence.
+    const auto isBoundary = [](char c) {
+        return c == char(kRecordSeparator.unicode()) || c == char(kFieldSeparator.unicode()) || c == ';';
+    };
+    text.clear();
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && !isBoundary(bytes[end]))
+            ++end;
+        const QByteArrayView field(bytes.constData() + start, end - start);
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString decoded = utf8.decode(field);
+        text += utf8.hasError() ? QString::fromLatin1(field) : decoded;
+        if (end < bytes.size())
+            text += QChar::fromLatin1(bytes[end]);
+        start = end + 1;
+    }
+    return text;
 }
 
 QString readCatalogueItem(const QByteArray& bytes)

@@ -18,8 +18,10 @@ inline constexpr QChar kFieldSeparator = u'`';
 // contain them.
 QString readCatalogueItem(const QByteArray& bytes);
 
-// The file is single-byte text on older installs and UTF-8 on newer ones; text that is
-// valid UTF-8 is read as such, anything else as Latin-1 so that no byte is lost.
+// The file is single-byte text on older installs and UTF-8 on newer ones, and a hand-edited
+// one may mix both. Each field (the text between "}" and "`"; a name apart from its country
+// after ";") that is valid UTF-8 is read as such, any other as Latin-1 so that no byte is
+// lost. Also serves for one field alone.
 QString decodeCatalogueText(const QByteArray& bytes);
 
 // The item as written: the text followed by CR LF. Text that would not read back the same

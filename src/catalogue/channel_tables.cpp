@@ -3,7 +3,9 @@
 #include "catalogue/catalogue_file.h"
 
 #include <QList>
+#include <QSet>
 #include <algorithm>
+#include <optional>
 
 namespace vistrelo::catalogue {
 namespace {
@@ -19,14 +21,28 @@ QString trimSpaces(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
-bool boxHolds(const CountryBox& box, const QString& country)
-{
-    for (int i = 0; i < box.count(); ++i) {
-        if (box.itemText(i) == country)
-            return true;
+// The countries of a first load, checked against a hash rather than the box: a catalogue of
+// many countries would otherwise cost a scan of the box per record.
+class CountryCollector {
+public:
+    explicit CountryCollector(const CountryBox& box)
+    {
+        for (int i = 0; i < box.count(); ++i)
+            known_.insert(box.itemText(i));
     }
-    return false;
-}
+    void note(const QString& country)
+    {
+        if (!known_.contains(country)) {
+            known_.insert(country);
+            added_.append(country);
+        }
+    }
+    const QStringList& added() const { return added_; }
+
+private:
+    QSet<QString> known_;
+    QStringList added_;
+};
 
 }  // namespace
 
@@ -45,12 +61,30 @@ QString countryOf(const QString& nameField)
     return trimSpaces(QStringView(nameField).mid(first + 1, length));
 }
 
+bool holdsChannel(const QString& catalogueText)
+{
+    for (QStringView record : QStringView(catalogueText).tokenize(kRecordSeparator)) {
+        const qsizetype split = record.indexOf(kFieldSeparator);
+        if (split < 0)
+            continue;
+        const QStringView name = record.left(split);
+        QStringView address = record.mid(split + 1);
+        address = address.left(address.indexOf(kFieldSeparator));  // -1: the rest
+        if (!name.trimmed().isEmpty() && !address.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table)
 {
     const bool firstLoad = box.count() < 2;
     const bool all = box.selectedText() == kAllCountries;
     bool include = true;
     int accepted = 0;
+    std::optional<CountryCollector> countries;
+    if (firstLoad)
+        countries.emplace(box);
 
     for (QStringView record : QStringView(catalogueText).split(kRecordSeparator)) {
         if (record.isEmpty())
@@ -60,8 +94,7 @@ int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& 
         if (hasCountry(name)) {
             const QString country = countryOf(name);
             if (firstLoad) {
-                if (!boxHolds(box, country))
-                    box.addItem(country);
+                countries->note(country);
             } else {
                 include = all || box.selectedText() == country;
             }
@@ -75,6 +108,8 @@ int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& 
         }
         ++accepted;
     }
+    if (countries && !countries->added().isEmpty())
+        box.addItems(countries->added());
     // Rows of an earlier, longer load are not part of this catalogue: left in place, they
     // would be written back at shutdown as if the list still held them.
     for (int r = accepted; r < kTableRows; ++r)

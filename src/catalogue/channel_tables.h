@@ -27,6 +27,12 @@ public:
     virtual int count() const = 0;
     virtual QString itemText(int index) const = 0;
     virtual void addItem(const QString& text) = 0;
+    // Many at once: a widget then updates once instead of once per item.
+    virtual void addItems(const QStringList& texts)
+    {
+        for (const QString& text : texts)
+            addItem(text);
+    }
     virtual QString selectedText() const = 0;
 };
 
@@ -39,6 +45,7 @@ public:
     int count() const override { return int(items.size()); }
     QString itemText(int index) const override { return items.at(index); }
     void addItem(const QString& text) override { items.append(text); }
+    void addItems(const QStringList& texts) override { items.append(texts); }
     QString selectedText() const override
     {
         return selected < 0 || selected >= items.size() ? QString() : items.at(selected);
@@ -50,8 +57,13 @@ public:
 QString countryOf(const QString& nameField);
 bool hasCountry(const QString& nameField);
 
+// Whether the catalogue text lists at least one channel: a record with both a name and a
+// stream address that are more than blanks. An error page or a blank answer lists none.
+bool holdsChannel(const QString& catalogueText);
+
 // Fills `table` from the catalogue text, collecting countries on a first load (when the
-// box holds " All" alone) and filtering by the selected one on later loads. The accepted
+// box holds " All" alone; each new country once, in the order of first appearance, added
+// in one step) and filtering by the selected one on later loads. The accepted
 // rows are written from row 0, at most kTableRows of them, and the rows after them are
 // emptied. Returns the number written.
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table);

@@ -13,6 +13,7 @@ public:
     int count() const override { return box_.count(); }
     QString itemText(int index) const override { return box_.itemText(index); }
     void addItem(const QString& text) override { box_.addItem(text); }
+    void addItems(const QStringList& texts) override { box_.addItems(texts); }
     QString selectedText() const override { return box_.currentIndex() < 0 ? QString() : box_.currentText(); }
 
 private:

@@ -1,6 +1,7 @@
 #include "update/form5.h"
 
 #include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
 #include "support/trace.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
@@ -56,6 +57,11 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     connect(Timer2, &QTimer::timeout, this, &Form5::Timer2_Timer);
     connect(AnimationTimer, &QTimer::timeout, this, &Form5::AnimationTimer_Timer);
     connect(Inet1.get(), &upd::ListDownload::finished, this, &Form5::listArrived);
+    // An error page or a blank answer must not replace the saved list: it counts as nothing.
+    Inet1->setAnswerCheck([](const QByteArray& answer) {
+        namespace cat = vistrelo::catalogue;
+        return cat::holdsChannel(cat::readCatalogueItem(answer));
+    });
 }
 
 Form5::~Form5() = default;

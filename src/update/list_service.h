@@ -17,7 +17,9 @@ struct ListServiceSettings {
 inline constexpr char kDefaultPrimary[] = "https://list.vistrelo.invalid/";
 inline constexpr char kDefaultSecondary[] = "https://list2.vistrelo.invalid";
 
-// Reads the settings; a missing or empty address falls back to its default.
+// Reads the settings: each value as written, commas included. A missing or empty address
+// falls back to its default, and so, with a warning naming it, does a value that is not
+// text. A primary address without its final "/" gets one.
 ListServiceSettings readListServiceSettings();
 
 // The request addresses in the order they are tried: primary + "list.php?key=" + key, then

@@ -1,8 +1,10 @@
 #include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
 #include "support/message_recorder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace cat = vistrelo::catalogue;
 
@@ -26,6 +28,14 @@ const ItemCase kItemCases[] = {
     {"unterminated_quote_runs_to_end", "\"A`u``", "A`u``"},
     {"utf8_text", "Caf\xc3\xa9`u``\r\n", QString::fromUtf8("Café`u``")},
     {"single_byte_text_kept", "Caf\xe9`u``\r\n", QString::fromUtf8("Café`u``")},
+    // Each field on its own, and the name apart from its country: one Latin-1 piece leaves
+    // the UTF-8 ones as they are.
+    {"mixed_fields", "Caf\xc3\xa9;Fran\xe7" "ais`http://a/\xc3\xa9``}R\xe9`u``\r\n",
+     QString::fromUtf8("Café;Français`http://a/é``}Ré`u``")},
+    {"sequence_cut_by_separator", "A\xc3`\xa9" "B``", QString::fromUtf8("AÃ`©B``")},
+    {"latin1_name_utf8_country", "Cr\xe8me;\xc3\x96sterreich`u``", QString::fromUtf8("Crème;Österreich`u``")},
+    {"latin1_field_then_utf8_field", "\xff\xfe`\xe2\x82\xac``", QString::fromUtf8("ÿþ`€``")},
+    {"bom_inside_a_later_field_is_text", "\xe9`\xEF\xBB\xBFu``", QStringLiteral(u"\u00e9`\uFEFFu``")},
     // A UTF-8 byte-order mark, as editors put in front of a file, is not part of the item.
     {"bom_before_quoted_item", "\xEF\xBB\xBF\"A,x`u``\r\nB\"\r\n", "A,x`u``\r\nB"},
     {"bom_before_spaces", "\xEF\xBB\xBF  A`u``\r\n", "A`u``"},
@@ -130,6 +140,39 @@ TEST(CatalogueFile, ASaveRemovesWhatAKilledSaveLeftBehindAndNothingElse)
     EXPECT_FALSE(QFile::exists(folder.file("uninit.dll.a1B2c3")));
     for (const QString& name : kept)
         EXPECT_TRUE(QFile::exists(folder.file(name))) << qPrintable(name);
+}
+
+TEST(CatalogueText, OnePieceDecodesAsUtf8OrElseLatin1)
+{
+    EXPECT_EQ(cat::decodeCatalogueText("Caf\xc3\xa9"), QString::fromUtf8("Café"));
+    EXPECT_EQ(cat::decodeCatalogueText("Caf\xe9"), QString::fromUtf8("Café"));
+    EXPECT_EQ(cat::decodeCatalogueText(""), QString());
+}
+
+TEST(CatalogueFile, MixedEncodingKeepsEveryNameThroughALoadAndASave)
+{
+    vistrelo::test::ScopedWorkingFolder folder;
+    const QString path = folder.file("uninit.dll");
+    // UTF-8 throughout, but for one byte of one name, as a hand edit in a single-byte editor leaves.
+    writeBytes(path, "Caf\xc3\xa9;Fran\xc3\xa7" "ais`http://a``1}Cr\xe8me;Fran\xc3\xa7" "ais`http://b``}"
+                     "\xc3\x9c" "ber;\xc3\x96sterreich`http://c`r`\r\n");
+    const QStringList names = {QString::fromUtf8("Café;Français"), QString::fromUtf8("Crème;Français"),
+                               QString::fromUtf8("Über;Österreich")};
+
+    auto table = std::make_unique<cat::MasterTable>();
+    cat::ListCountryBox box;
+    ASSERT_EQ(cat::fillMasterTable(cat::readCatalogueFile(path).value_or(QString()), box, *table), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ((*table)[r][cat::Name], names[r]) << r;
+    EXPECT_EQ(box.items, QStringList({cat::kAllCountries, QString::fromUtf8("Français"), QString::fromUtf8("Österreich")}));
+
+    ASSERT_EQ(cat::replaceCatalogueFile(path, cat::composeCatalogue(*table)), cat::SaveResult::Saved);
+    auto reread = std::make_unique<cat::MasterTable>();
+    cat::ListCountryBox again;
+    ASSERT_EQ(cat::fillMasterTable(cat::readCatalogueFile(path).value_or(QString()), again, *reread), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ((*reread)[r], (*table)[r]) << r;
+    EXPECT_EQ(fileBytes(path), cat::composeCatalogue(*table).toUtf8() + "\r\n");
 }
 
 TEST(CatalogueFile, MissingFileIsNeitherReadNorCreated)

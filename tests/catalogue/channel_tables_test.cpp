@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace cat = vistrelo::catalogue;
 
@@ -40,6 +41,88 @@ TEST(MasterTable, FirstLoadCollectsCountriesInOrderAndLoadsEveryRecord)
     EXPECT_EQ(t[0], (std::array<QString, 4>{"One; France", "http://one", "", "1"}));
     EXPECT_EQ(t[1], (std::array<QString, 4>{"Two;Italy;x", "http://two", "r", ""}));
 }
+
+// Counts how the load hands countries over: a widget box redraws per call.
+class CountingCountryBox final : public cat::CountryBox {
+public:
+    cat::ListCountryBox inner;
+    int singleAdds = 0;
+    int batchAdds = 0;
+
+    int count() const override { return inner.count(); }
+    QString itemText(int index) const override { return inner.itemText(index); }
+    void addItem(const QString& text) override
+    {
+        ++singleAdds;
+        inner.addItem(text);
+    }
+    void addItems(const QStringList& texts) override
+    {
+        ++batchAdds;
+        inner.addItems(texts);
+    }
+    QString selectedText() const override { return inner.selectedText(); }
+};
+
+TEST(MasterTable, ManyCountriesAreCollectedOnceEachInOrderInOneStep)
+{
+    // 20,000 distinct countries, each named twice, the second time with spaces around it.
+    QStringList records;
+    QStringList expected{cat::kAllCountries};
+    constexpr int kCountries = 20000;
+    for (int i = 0; i < kCountries; ++i) {
+        const QString country = QStringLiteral("Land %1").arg(kCountries - i);
+        expected << country;
+        records << QStringLiteral("A;%1`http://a``").arg(country) << QStringLiteral("B; %1 `http://b``").arg(country);
+    }
+    CountingCountryBox box;
+    auto table = std::make_unique<cat::MasterTable>();
+    EXPECT_EQ(cat::fillMasterTable(records.join(u'}'), box, *table), cat::kTableRows);
+    EXPECT_EQ(box.inner.items, expected);
+    EXPECT_EQ(box.batchAdds, 1);
+    EXPECT_EQ(box.singleAdds, 0);
+
+    // A later load neither adds nor repeats: the box already holds more than " All".
+    box.inner.selected = 2;
+    EXPECT_EQ(cat::fillMasterTable(records.join(u'}'), box, *table), 2);
+    EXPECT_EQ(box.inner.items.size(), kCountries + 1);
+    EXPECT_EQ(box.batchAdds, 1);
+}
+
+struct ChannelCase {
+    const char* name;
+    QString text;
+    bool holds;
+};
+
+const ChannelCase kChannelCases[] = {
+    {"empty", "", false},
+    {"spaces", "   ", false},
+    {"html_error_page", "<html><head><title>502 Bad Gateway</title></head>", false},
+    {"separators_only", "}}}```}", false},
+    {"name_without_address", "One``r`1}Two`", false},
+    {"address_without_name", "`http://a``}  `http://b``", false},
+    {"blank_address", "One`   ``1", false},
+    {"one_channel", "One`http://a``", true},
+    {"two_fields_are_enough", "One`http://a", true},
+    {"channel_after_empty_records", "}}Two;Italy`http://b`r`", true},
+    {"channel_after_bad_records", "<html>}`x``}A`http://a``", true},
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HoldsChannel : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(HoldsChannel, OnlyWhenARecordHasANameAndAnAddress)
+{
+    EXPECT_EQ(cat::holdsChannel(GetParam().text), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HoldsChannel, ::testing::ValuesIn(kChannelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MasterTable, LaterLoadKeepsOnlyTheSelectedCountryAndLeavesTheBoxAlone)
 {

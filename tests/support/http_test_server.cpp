@@ -2,21 +2,64 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 #include <sys/socket.h>
+#include <zlib.h>
 
 namespace vistrelo::test {
 namespace {
 
 constexpr qint64 kStreamChunk = 64 * 1024;
 
+// A gzip stream of zeros that never ends, made as it is sent.
+class ZeroGzip {
+public:
+    ZeroGzip()
+    {
+        if (deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            qFatal("HttpTestServer: deflateInit2 failed");
+    }
+    ~ZeroGzip() { deflateEnd(&stream_); }
+    ZeroGzip(const ZeroGzip&) = delete;
+    ZeroGzip& operator=(const ZeroGzip&) = delete;
+
+    // The compressed form of the next `zeros` bytes, flushed so the client can use it at once.
+    QByteArray next(qint64 zeros)
+    {
+        static const QByteArray block(1 << 20, '\0');
+        QByteArray out;
+        char buffer[16384];
+        while (zeros > 0) {
+            const qint64 n = qMin<qint64>(zeros, block.size());
+            zeros -= n;
+            stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
+            stream_.avail_in = uInt(n);
+            do {
+                stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+                stream_.avail_out = sizeof buffer;
+                deflate(&stream_, zeros > 0 ? Z_NO_FLUSH : Z_SYNC_FLUSH);
+                out.append(buffer, qsizetype(sizeof buffer - stream_.avail_out));
+            } while (stream_.avail_out == 0 || stream_.avail_in > 0);
+        }
+        return out;
+    }
+
+private:
+    z_stream stream_{};
+};
+
 // Per-connection state, owned by its socket.
 class Connection : public QObject {
 public:
-    explicit Connection(QTcpSocket* socket) : QObject(socket) {}
+    Connection(QTcpSocket* socket, int log) : QObject(socket), log(log) {}
+    int log;  // index into the server's connection logs
     QByteArray received;
     bool answered = false;
     qint64 toStream = 0;
     QByteArray dripLeft;
+    bool endless = false;
+    HttpReply::Framing framing = HttpReply::Framing::Plain;
+    std::unique_ptr<ZeroGzip> gzip;
 };
 
 Connection* state(QTcpSocket* socket)
@@ -64,6 +107,24 @@ void resetConnection(QTcpSocket* socket)
 }
 
 }  // namespace
+
+QByteArray gzipped(const QByteArray& data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("gzipped: deflateInit2 failed");
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 32, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        qFatal("gzipped: deflate did not finish");
+    return out;
+}
 
 QByteArray HttpRequest::header(const QByteArray& name) const
 {
@@ -121,8 +182,23 @@ HttpReply HttpReply::reset(const QByteArray& partial)
     return r;
 }
 
+HttpReply HttpReply::endless(Framing framing, int chunk, std::chrono::milliseconds every)
+{
+    HttpReply r;
+    r.kind = Kind::Endless;
+    r.framing = framing;
+    r.chunk = qMax(1, chunk);
+    r.every = every;
+    if (framing == Framing::Chunked)
+        r.headers.append(qMakePair(QByteArray("Transfer-Encoding"), QByteArray("chunked")));
+    if (framing == Framing::Gzip)
+        r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    return r;
+}
+
 HttpTestServer::HttpTestServer()
 {
+    clock_.start();
     connect(&server_, &QTcpServer::newConnection, this, &HttpTestServer::accept);
     if (!server_.listen(QHostAddress::LocalHost, 0))
         qFatal("HttpTestServer: cannot listen on 127.0.0.1: %s", qPrintable(server_.errorString()));
@@ -167,9 +243,21 @@ void HttpTestServer::accept()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setParent(&server_);
-        new Connection(socket);
+        const int log = int(connections_.size());
+        connections_.append({{}, 0, clock_.elapsed(), -1});
+        new Connection(socket, log);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feedStream(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, log](qint64 n) {
+            connections_[log].bytesSent += n;
+            feedStream(socket);
+        });
+        // A client that aborts mid-answer shows as an error on the next write, or as the end.
+        const auto closed = [this, log] {
+            if (connections_[log].closedMs < 0)
+                connections_[log].closedMs = clock_.elapsed();
+        };
+        connect(socket, &QTcpSocket::errorOccurred, this, closed);
+        connect(socket, &QTcpSocket::disconnected, this, closed);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
@@ -198,6 +286,7 @@ void HttpTestServer::readRequest(QTcpSocket* socket)
             request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
     }
     c->answered = true;
+    connections_[c->log].path = request.path;
     requests_.append(request);
     respond(socket, request);
 }
@@ -236,6 +325,24 @@ void HttpTestServer::respond(QTcpSocket* socket, const HttpRequest& request)
         socket->write(head(200, reply.headers, reply.announceLength ? std::optional<qint64>(reply.size)
                                                                     : std::nullopt));
         break;
+    case HttpReply::Kind::Endless: {
+        socket->write(head(200, reply.headers, std::nullopt));
+        c->endless = true;
+        c->framing = reply.framing;
+        if (reply.framing == HttpReply::Framing::Gzip)
+            c->gzip = std::make_unique<ZeroGzip>();
+        if (reply.every.count() > 0) {
+            // Throttled: the timer alone feeds it.
+            c->endless = false;
+            auto* timer = new QTimer(c);
+            const qint64 chunk = reply.chunk;
+            connect(timer, &QTimer::timeout, socket, [this, socket, chunk] { feedEndless(socket, chunk); });
+            timer->start(reply.every);
+        } else {
+            feedEndless(socket, kStreamChunk);
+        }
+        break;
+    }
     case HttpReply::Kind::Reset:
         if (!reply.body.isEmpty()) {
             socket->write(reply.body);
@@ -246,9 +353,34 @@ void HttpTestServer::respond(QTcpSocket* socket, const HttpRequest& request)
     }
 }
 
+void HttpTestServer::feedEndless(QTcpSocket* socket, qint64 bodyBytes)
+{
+    Connection* c = state(socket);
+    if (!c || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    switch (c->framing) {
+    case HttpReply::Framing::Plain:
+        socket->write(QByteArray(bodyBytes, 'x'));
+        break;
+    case HttpReply::Framing::Chunked:
+        socket->write(QByteArray::number(bodyBytes, 16) + "\r\n" + QByteArray(bodyBytes, 'x') + "\r\n");
+        break;
+    case HttpReply::Framing::Gzip:
+        // Sixteen times the usual piece of zeros, which packs into about a thousandth: the
+        // client unpacks a thousand times what it receives.
+        socket->write(c->gzip->next(bodyBytes * 16));
+        break;
+    }
+}
+
 void HttpTestServer::feedStream(QTcpSocket* socket)
 {
     Connection* c = state(socket);
+    if (c && c->endless) {
+        if (socket->bytesToWrite() <= kStreamChunk)
+            feedEndless(socket, kStreamChunk);
+        return;
+    }
     if (!c || c->toStream <= 0 || socket->bytesToWrite() > kStreamChunk)
         return;
     const qint64 n = qMin(kStreamChunk, c->toStream);

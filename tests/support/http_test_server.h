@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -28,7 +29,13 @@ struct HttpRequest {
 
 // What the server does for one path.
 struct HttpReply {
-    enum class Kind { Answer, Silent, Drip, Stream, Reset };
+    enum class Kind { Answer, Silent, Drip, Stream, Reset, Endless };
+    // How an endless answer is framed.
+    enum class Framing {
+        Chunked,  // chunked transfer encoding, never a last chunk
+        Plain,    // no length: the body would end when the connection closes
+        Gzip,     // gzip of zeros, no length: a decompression bomb without end
+    };
 
     // A complete answer with a Content-Length.
     static HttpReply answer(int status, const QByteArray& body, const HttpHeaders& headers = {});
@@ -43,6 +50,9 @@ struct HttpReply {
     static HttpReply stream(qint64 size, bool announceLength);
     // Sends `partial` (may be empty: nothing at all), then resets the connection.
     static HttpReply reset(const QByteArray& partial = {});
+    // A 200 answer that never ends: as fast as the client reads, or, with `every` above
+    // zero, `chunk` body bytes each `every`.
+    static HttpReply endless(Framing framing, int chunk = 0, std::chrono::milliseconds every = {});
 
     Kind kind = Kind::Answer;
     int status = 200;
@@ -52,6 +62,18 @@ struct HttpReply {
     std::chrono::milliseconds every{0};
     qint64 size = 0;
     bool announceLength = true;
+    Framing framing = Framing::Plain;
+};
+
+// `data` packed as a gzip stream, as a server sends it with "Content-Encoding: gzip".
+QByteArray gzipped(const QByteArray& data);
+
+// One connection as the server saw it. Times are milliseconds on the server's clock.
+struct HttpConnectionLog {
+    QByteArray path;        // empty until the request was read
+    qint64 bytesSent = 0;   // handed to the kernel, head included
+    qint64 openedMs = 0;
+    qint64 closedMs = -1;   // -1 while it is open
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, for tests on the same event
@@ -71,6 +93,10 @@ public:
     void on(const QByteArray& path, const HttpReply& reply) { replies_[path] = reply; }
 
     const QList<HttpRequest>& requests() const { return requests_; }
+    // Every connection in the order they came, open ones included.
+    const QList<HttpConnectionLog>& connections() const { return connections_; }
+    // Milliseconds since the server started, the clock of the connection logs.
+    qint64 clockMs() const { return clock_.elapsed(); }
     QList<HttpRequest> requestsFor(const QByteArray& path) const;
 
     // An address on 127.0.0.1 where nothing listens: connections are refused.
@@ -81,8 +107,11 @@ private:
     void readRequest(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const HttpRequest& request);
     void feedStream(QTcpSocket* socket);
+    void feedEndless(QTcpSocket* socket, qint64 bodyBytes);
 
     QTcpServer server_;
+    QElapsedTimer clock_;
+    QList<HttpConnectionLog> connections_;
     QMap<QByteArray, HttpReply> replies_;
     QList<HttpRequest> requests_;
 };

@@ -128,6 +128,8 @@ struct FallbackCase {
 const FallbackCase kFallbackCases[] = {
     {"primary_empty", HttpReply::answer(200, "")},
     {"primary_error_status", HttpReply::answer(500, "A`b``")},
+    {"primary_html_page", HttpReply::answer(200, "<html><body><h1>502 Bad Gateway</h1></body></html>\r\n")},
+    {"primary_only_spaces", HttpReply::answer(200, "   ")},
 };
 
 void PrintTo(const FallbackCase& c, std::ostream* os)
@@ -161,6 +163,11 @@ const FailureCase kFailureCases[] = {
     {"error_status", HttpReply::answer(503, "busy"), false},
     {"silent_past_deadline", HttpReply::silent(), false},
     {"refused_connection", HttpReply::answer(200, "unused"), true},
+    // A successful status, but no channel: the saved list and its favourites stay.
+    {"html_error_page", HttpReply::answer(200, "<!DOCTYPE html>\n<html><body>Maintenance</body></html>"), false},
+    {"only_a_line_end", HttpReply::answer(200, "\r\n"), false},
+    {"only_spaces", HttpReply::answer(200, "    "), false},
+    {"records_without_addresses", HttpReply::answer(200, "One``r`1}Two;Italy``"), false},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os)
@@ -374,6 +381,8 @@ const FaultCase kFaultCases[] = {
     // The real limits: 50 MiB is far past the cap.
     {"fifty_mebibytes_announced", HttpReply::stream(kFiftyMiB, true), {}, Outcome::TooLarge},
     {"fifty_mebibytes_unannounced", HttpReply::stream(kFiftyMiB, false), {}, Outcome::TooLarge},
+    {"chunked_forever", HttpReply::endless(HttpReply::Framing::Chunked), {}, Outcome::TooLarge},
+    {"gzip_bomb", HttpReply::endless(HttpReply::Framing::Gzip), {}, Outcome::TooLarge},
     {"reset_before_answer", HttpReply::reset(), {}, Outcome::NetworkError},
     {"reset_inside_body", HttpReply::reset(cutOffAnswer()), {}, Outcome::NetworkError},
 };

@@ -1,11 +1,16 @@
 #include "support/http_test_server.h"
 #include "support/scoped_settings.h"
+#include "support/wait.h"
 #include "update/list_download.h"
 #include "update/list_service.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -20,7 +25,7 @@ namespace vistrelo::update {
 void PrintTo(FetchOutcome outcome, std::ostream* os)
 {
     static const char* const names[] = {"Answer", "EmptyAnswer", "HttpError", "TimedOut",
-                                        "TooLarge", "RefusedRedirect", "NotWebAddress", "NetworkError"};
+                                        "TooLarge", "RefusedRedirect", "NotWebAddress", "NetworkError", "NoChannel"};
     *os << names[int(outcome)];
 }
 }  // namespace vistrelo::update
@@ -52,6 +57,99 @@ TEST(ListServiceSettings, ReadsTheListServiceGroupAndFallsBackOnEmptyAddresses)
     EXPECT_EQ(s.key, "abc");
     EXPECT_EQ(upd::listAddresses(s)[0].toEncoded(), "http://lists.example/v/list.php?key=abc");
 }
+
+// Settings as a user or another program may have written them, read back as the request needs.
+struct SettingsCase {
+    const char* name;
+    QByteArray file;  // the whole settings file
+    QString primary;
+    QString secondary;
+    QString key;
+    QByteArray warnedKey = {};  // the key a warning names, if any
+};
+
+const SettingsCase kSettingsCases[] = {
+    {"key_with_commas_as_written", "[ListService]\nKey=a,b\n", upd::kDefaultPrimary, upd::kDefaultSecondary,
+     "a,b"},
+    {"key_with_commas_and_spaces_as_written", "[ListService]\nKey=a, b ,,c\n", upd::kDefaultPrimary,
+     upd::kDefaultSecondary, "a, b ,,c"},
+    {"quoted_key_unquoted", "[ListService]\nKey=\"a,b\"\n", upd::kDefaultPrimary, upd::kDefaultSecondary, "a,b"},
+    {"primary_gets_its_final_slash", "[ListService]\nPrimary=http://lists.example/v\n", "http://lists.example/v/",
+     upd::kDefaultSecondary, ""},
+    {"primary_with_comma_and_no_slash", "[ListService]\nPrimary=http://lists.example/a,b\n",
+     "http://lists.example/a,b/", upd::kDefaultSecondary, ""},
+    // A program that stores a QUrl leaves this; it is not the text the user would write.
+    {"variant_primary_warned_and_default",
+     "[ListService]\nPrimary=@Variant(\\0\\0\\0\\x11\\0\\0\\0\\x14http://evil.example/)\n", upd::kDefaultPrimary,
+     upd::kDefaultSecondary, "", "ListService/Primary"},
+    {"byte_array_secondary_warned_and_default", "[ListService]\nSecondary=@ByteArray(http://x)\n",
+     upd::kDefaultPrimary, upd::kDefaultSecondary, "", "ListService/Secondary"},
+    {"rect_key_warned_and_empty", "[ListService]\nKey=@Rect(1 2 3 4)\nPrimary=http://p/\n", "http://p/",
+     upd::kDefaultSecondary, "", "ListService/Key"},
+    {"plain_values", "[ListService]\nPrimary=http://p/\nSecondary=http://s\nKey=k\n", "http://p/", "http://s",
+     "k"},
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Collects the warnings given while it lives.
+class WarningRecorder {
+public:
+    WarningRecorder() { previous_ = qInstallMessageHandler(&WarningRecorder::record); }
+    ~WarningRecorder()
+    {
+        qInstallMessageHandler(previous_);
+        warnings().clear();
+    }
+    static QStringList& warnings()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            warnings().append(text);
+    }
+    QtMessageHandler previous_;
+};
+
+class SettingsValue : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsValue, IsReadAsWrittenOrRefusedWithAWarning)
+{
+    const SettingsCase& c = GetParam();
+    ScopedSettings settings;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings.file()).path()));
+    QFile file(settings.file());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.file);
+    file.close();
+
+    WarningRecorder recorder;
+    const upd::ListServiceSettings s = upd::readListServiceSettings();
+    EXPECT_EQ(s.primary, c.primary);
+    EXPECT_EQ(s.secondary, c.secondary);
+    EXPECT_EQ(s.key, c.key);
+    if (c.warnedKey.isEmpty()) {
+        EXPECT_TRUE(WarningRecorder::warnings().isEmpty()) << qPrintable(WarningRecorder::warnings().join(u'\n'));
+    } else {
+        ASSERT_EQ(WarningRecorder::warnings().size(), 1) << qPrintable(WarningRecorder::warnings().join(u'\n'));
+        EXPECT_TRUE(WarningRecorder::warnings()[0].contains(QString::fromLatin1(c.warnedKey)))
+            << qPrintable(WarningRecorder::warnings()[0]);
+    }
+    // The key goes out exactly as written.
+    EXPECT_EQ(upd::listAddresses(s)[0].toEncoded(),
+              c.primary.toUtf8() + "list.php?key=" + QUrl::toPercentEncoding(c.key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsValue, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct KeyCase {
     const char* name;
@@ -275,9 +373,189 @@ TEST_F(Fetch, StartingAgainDropsTheRunningFetch)
     server.on("/p/list.php", HttpReply::silent());
     server.on("/other", HttpReply::answer(200, "OTHER"));
     download.start(both());
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+    WAIT_EXPECT_EQ_WITHIN(server.requests().size(), 1, 5000);
     EXPECT_EQ(run({server.url("/other")}), QByteArray("OTHER"));
     EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::Answer}));
 }
+
+// ---- Hostile answers ------------------------------------------------------------------------
+
+// Answers with a successful status that list no channel: the check the update window uses.
+const upd::AnswerCheck kChannelCheck = [](const QByteArray& answer) {
+    return !answer.contains("<html>") && answer.contains('`') && !answer.trimmed().startsWith('`');
+};
+
+struct BadAnswerCase {
+    const char* name;
+    QByteArray body;
+};
+
+const BadAnswerCase kBadAnswerCases[] = {
+    {"html_error_page", "<html><body>Service unavailable</body></html>\r\n"},
+    {"only_a_line_end", "\r\n"},
+    {"only_spaces", "     "},
+    {"nameless_record", "`http://a``"},
+};
+
+void PrintTo(const BadAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BadAnswer : public Fetch, public ::testing::WithParamInterface<BadAnswerCase> {};
+
+TEST_P(BadAnswer, CountsAsNothingSoTheSecondaryIsAsked)
+{
+    download.setAnswerCheck(kChannelCheck);
+    server.on("/p/list.php", HttpReply::answer(200, GetParam().body));
+    server.on("/s/Vistrelo/list.php", HttpReply::answer(200, "S`http://s``"));
+    EXPECT_EQ(run(both()), QByteArray("S`http://s``"));
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::NoChannel, Outcome::Answer}));
+}
+
+TEST_P(BadAnswer, FromBothEndpointsGivesNothing)
+{
+    download.setAnswerCheck(kChannelCheck);
+    server.on("/p/list.php", HttpReply::answer(200, GetParam().body));
+    server.on("/s/Vistrelo/list.php", HttpReply::answer(200, GetParam().body));
+    EXPECT_EQ(run(both()), QByteArray());
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::NoChannel, Outcome::NoChannel}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadAnswer, ::testing::ValuesIn(kBadAnswerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Fetch, CompressedAnswerIsUnpacked)
+{
+    const QByteArray catalogue = QByteArray("One;France`http://a/x``1}").repeated(1000);
+    server.on("/p/list.php", HttpReply::answer(200, vistrelo::test::gzipped(catalogue), {{"Content-Encoding", "gzip"}}));
+    EXPECT_EQ(run(both()), catalogue);
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::Answer}));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].header("Accept-Encoding"), "gzip, deflate");
+}
+
+TEST_F(Fetch, CutOffOrBrokenCompressedAnswerCountsAsNothing)
+{
+    const QByteArray packed = vistrelo::test::gzipped(QByteArray("One`http://a``}").repeated(1000));
+    server.on("/p/list.php", HttpReply::answer(200, packed.left(packed.size() / 2), {{"Content-Encoding", "gzip"}}));
+    server.on("/q/list.php", HttpReply::answer(200, "not gzip at all", {{"Content-Encoding", "gzip"}}));
+    server.on("/r/list.php", HttpReply::answer(200, "One`http://a``", {{"Content-Encoding", "br"}}));
+    EXPECT_EQ(run({server.url("/p/list.php"), server.url("/q/list.php"), server.url("/r/list.php"),
+                   server.url("/s/Vistrelo/list.php")}),
+              QByteArray("SECONDARY"));
+    EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::NetworkError, Outcome::NetworkError,
+                                                   Outcome::NetworkError, Outcome::Answer}));
+}
+
+TEST_F(Fetch, WithoutACheckEveryNonEmptyAnswerCounts)
+{
+    server.on("/p/list.php", HttpReply::answer(200, "<html></html>"));
+    EXPECT_EQ(run(both()), QByteArray("<html></html>"));
+}
+
+// ---- Limits: what an endless or oversized answer may cost ----------------------------------
+
+// A field of /proc/self/status, in KiB.
+qint64 statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak resident size (VmHWM) over from the present one.
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps freed blocks in quarantine, still resident.
+constexpr qint64 kPeakGrowthBoundKiB = 256 * 1024;
+#else
+// The 16 MiB cap, what a growing buffer may briefly hold twice, and Qt's read buffers.
+constexpr qint64 kPeakGrowthBoundKiB = 64 * 1024;
+#endif
+
+constexpr qint64 kCap = 16 * 1024 * 1024;
+constexpr qint64 kReadBuffer = 64 * 1024;
+
+struct LimitCase {
+    const char* name;
+    HttpReply reply;
+    upd::FetchLimits limits;
+    Outcome outcome;
+    qint64 maxBody;  // at most this much of the body is read (unpacked): the cap and one read
+};
+
+const LimitCase kLimitCases[] = {
+    {"chunked_forever", HttpReply::endless(HttpReply::Framing::Chunked), {}, Outcome::TooLarge, kCap + kReadBuffer},
+    {"plain_body_forever", HttpReply::endless(HttpReply::Framing::Plain), {}, Outcome::TooLarge,
+     kCap + kReadBuffer},
+    {"length_over_the_cap", HttpReply::stream(1024 * kCap, true), {}, Outcome::TooLarge, kReadBuffer},
+    // Counted as it unpacks: about a thousand bytes for each one received.
+    {"gzip_bomb", HttpReply::endless(HttpReply::Framing::Gzip), {}, Outcome::TooLarge, kCap + kReadBuffer},
+    // 200 KB/s never reaches the cap: the deadline (shortened from 15 s) ends it.
+    {"chunked_forever_past_the_deadline", HttpReply::endless(HttpReply::Framing::Chunked, 4096, 20ms),
+     {5000ms, 2000ms, kCap}, Outcome::TimedOut, kCap},
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FetchLimit : public Fetch, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FetchLimit, HoldsAtMostTheCapAndClosesTheConnectionPromptly)
+{
+    const LimitCase& c = GetParam();
+    server.on("/p/list.php", c.reply);
+    download.setLimits(c.limits);
+    const bool peakKnown = resetPeakResident();
+    const qint64 residentBefore = statusKiB("VmRSS");
+
+    EXPECT_EQ(run({server.url("/p/list.php?key=k")}), QByteArray());
+    const qint64 finishedMs = server.clockMs();
+    const qint64 peakGrowthKiB = statusKiB("VmHWM") - residentBefore;
+
+    ASSERT_EQ(download.outcomes().size(), 1);
+    EXPECT_EQ(download.outcomes()[0], c.outcome);
+    ASSERT_EQ(download.bodyBytes().size(), 1);
+    EXPECT_LE(download.bodyBytes()[0], c.maxBody);
+
+    // The server sees the connection closed by the client, not left to run on.
+    ASSERT_EQ(server.connections().size(), 1);
+    WAIT_ASSERT_TRUE_WITHIN(server.connections()[0].closedMs >= 0, 2000);
+    const upd::FetchLimits& limits = download.limits();
+    const auto& log = server.connections()[0];
+    const qint64 openMs = log.closedMs - log.openedMs;
+    EXPECT_LE(log.closedMs - finishedMs, 1000);
+    if (c.outcome == Outcome::TimedOut) {
+        EXPECT_GE(openMs, limits.deadline.count() * 95 / 100);
+        EXPECT_LE(openMs, limits.deadline.count() + 1000);
+    } else {
+        EXPECT_LT(openMs, limits.deadline.count() / 2);
+    }
+    if (peakKnown) {
+        EXPECT_LT(peakGrowthKiB, kPeakGrowthBoundKiB);
+    }
+    std::printf("[ figures  ] %s: %s, body read %lld B, sent %lld B, connection open %lld ms, closed %lld ms after "
+                "the end, peak resident growth %.1f MiB\n",
+                c.name, ::testing::PrintToString(download.outcomes()[0]).c_str(),
+                static_cast<long long>(download.bodyBytes()[0]), static_cast<long long>(log.bytesSent),
+                static_cast<long long>(openMs), static_cast<long long>(log.closedMs - finishedMs),
+                peakKnown ? peakGrowthKiB / 1024.0 : -1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FetchLimit, ::testing::ValuesIn(kLimitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
