@@ -543,10 +543,12 @@ class Bench:
         service = ListService(make_catalogue, {"/clip.ts": clip})
         # Ours, then mpv drawing a picture of our picture's size, in turn.
         cpu, rss = Pairs(), Pairs()
+        lags = []  # from ours starting to mpv starting, within a pair
         try:
             for run in range(runs):
                 started = time.monotonic()
                 ours = self.play_ours(service, warmup, seconds)
+                lags.append(time.monotonic() - started)
                 mpv = self.play_mpv(service, PLAYER_SIZE, warmup, seconds)
                 cpu.add(ours[0], mpv[0], started)
                 rss.add(ours[1], mpv[1], started)
@@ -562,7 +564,7 @@ class Bench:
         for label, pairs, unit in (("CPU", cpu, "%"), ("RSS", rss, "MiB")):
             print(f"  {label:6s} {median(pairs.ours):7.1f}{unit:>3s} {median(pairs.reference):6.1f}{unit:>3s}"
                   f"   {pairs.each():24s} {pairs.median_ratio():6.2f}x {pairs.spread()}")
-        print(f"  ({cpu.apart()}; ours and mpv of a pair {seconds + warmup} s of measuring apart, plus start-up)")
+        print(f"  ({cpu.apart()}; within a pair mpv started {median(lags):.0f} s after ours)")
         figure("playing 720p25, CPU", f"{median(cpu.ours):.1f} % (median ratio {cpu.median_ratio():.2f}x,"
                f" {cpu.spread()})",
                f"mpv drawing {PLAYER_SIZE} {median(cpu.reference):.1f} %", "<= 1.05x", cpu.met(1.05, runs))
