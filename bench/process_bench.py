@@ -13,16 +13,19 @@ reported as medians over repeated runs. Needs an X server (run it under xvfb-run
                                          an empty Qt window, measured at the same time
   process_bench.py playing  [--runs N]   a 720p 25 fps clip over HTTP, decoded in software:
                                          resident memory and CPU against `mpv` drawing
-                                         through the same OpenGL (llvmpipe) path in a window
-                                         of our window's size (the goal's reference), and
-                                         for comparison in a window of our picture's size;
-                                         the three take turns
+                                         through the same OpenGL (llvmpipe) path a picture
+                                         of our picture's size (not our whole window's:
+                                         that would draw 2.5 times the pixels)
 
 Paint times come from the X server (DAMAGE, through build/bench/x_first_paint) for both
 programs; our list-loaded time from the program's own VISTRELO_TRACE=1 lines. CPU is
 utime + stime from /proc/<pid>/stat over a fixed window, memory VmRSS from /proc.
+Where a goal is a ratio to a reference, ours and the reference run in turn (A B A B ...,
+--runs pairs, at least five by default): each pair gives a ratio, and the goal is judged on
+the median of those ratios, printed with their range and with how far apart the pairs ran,
+so that a machine getting busier during the run shows as spread rather than as a figure.
 Prints its figures, and a line "figure<TAB>what<TAB>ours<TAB>reference<TAB>goal<TAB>met|missed|-"
-for each goal, which bench/run-all collects.
+for each goal, and "note<TAB>text" lines, which bench/run-all collects.
 """
 
 import argparse
@@ -45,6 +48,8 @@ WINDOW_SIZE = "800x447"
 # The player area of the main window (7455 x 6690 twips).
 PLAYER_SIZE = "497x446"
 TIMER_FLOOR_MS = 2000
+# A ratio goal is judged on no fewer pairs than this.
+MIN_PAIRS = 5
 
 # mpv draws through OpenGL (EGL on X11: its only OpenGL context here; Qt takes GLX) with the
 # same software renderer as ours (llvmpipe under Xvfb), which it must be told to accept;
@@ -63,6 +68,52 @@ def figure(what, ours, reference, goal, met):
 
 def median(values):
     return statistics.median(values) if values else float("nan")
+
+
+def note(text):
+    print(f"note\t{text}", flush=True)
+
+
+class Pairs:
+    """Figures of ours and a reference measured in turn, one pair at a time: the ratio of
+    each pair, their median and range, and when each pair started."""
+
+    def __init__(self):
+        self.ours, self.reference, self.started = [], [], []
+
+    def add(self, ours, reference, started):
+        if ours is None or reference is None or not reference > 0:
+            return
+        self.ours.append(ours)
+        self.reference.append(reference)
+        self.started.append(started)
+
+    def ratios(self):
+        return [o / r for o, r in zip(self.ours, self.reference)]
+
+    def median_ratio(self):
+        return median(self.ratios())
+
+    def spread(self):
+        """'0.98-1.31x over 5 pairs'"""
+        ratios = self.ratios()
+        if not ratios:
+            return "no complete pair"
+        return f"{min(ratios):.2f}-{max(ratios):.2f}x over {len(ratios)} pairs"
+
+    def apart(self):
+        """How far apart the pairs started, in seconds: 'pairs 52 s apart'."""
+        gaps = [b - a for a, b in zip(self.started, self.started[1:])]
+        return f"pairs {median(gaps):.0f} s apart" if gaps else "one pair"
+
+    def each(self):
+        return " ".join(f"{r:.2f}" for r in self.ratios())
+
+    def met(self, goal, pairs_wanted):
+        """Judged on the median ratio of every pair, and only on five pairs or more."""
+        if pairs_wanted < MIN_PAIRS:
+            return f"- (fewer than {MIN_PAIRS} pairs)"
+        return "met" if len(self.ratios()) == pairs_wanted and self.median_ratio() <= goal else "missed"
 
 
 def wait_for(condition, timeout, step=0.02):
@@ -299,9 +350,12 @@ class Bench:
     def startup(self, runs):
         service = ListService(make_catalogue)
         ours_paint, ours_trace_paint, ours_loaded, mpv_paint, bare_paint = [], [], [], [], []
+        against_mpv = Pairs()
         try:
             for run in range(runs):
                 events = {}
+                pair_started = time.monotonic()
+                ours_ms = mpv_ms = None
 
                 def start_ours():
                     process = self.start_program(service)
@@ -312,7 +366,8 @@ class Bench:
                 wait_for(lambda: "list-loaded" in trace, 20)
                 stop(process)
                 if painted:
-                    ours_paint.append((painted - started) * 1000)
+                    ours_ms = (painted - started) * 1000
+                    ours_paint.append(ours_ms)
                 if "first-paint" in trace:
                     ours_trace_paint.append((trace["first-paint"] - started) * 1000)
                 if "list-loaded" in trace:
@@ -325,7 +380,9 @@ class Bench:
                     MAIN_WINDOW_MIN_WIDTH)
                 stop(process)
                 if painted:
-                    mpv_paint.append((painted - started) * 1000)
+                    mpv_ms = (painted - started) * 1000
+                    mpv_paint.append(mpv_ms)
+                against_mpv.add(ours_ms, mpv_ms, pair_started)
 
                 process, started, painted = self.timed_start(
                     lambda: subprocess.Popen([self.bare_window], env=self.env(), stdin=subprocess.DEVNULL),
@@ -345,10 +402,15 @@ class Bench:
         print(f"  to first paint (own trace)    {median(ours_trace_paint):8.0f} ms")
         print(f"  to seven buttons enabled      {median(ours_loaded):8.0f} ms  (floor set by the timers:"
               f" {TIMER_FLOOR_MS} ms)")
+        print(f"  ours / mpv to first paint, each pair: {against_mpv.each()}; median {against_mpv.median_ratio():.2f}x"
+              f" ({against_mpv.spread()}, {against_mpv.apart()})")
         complete = len(ours_loaded) == runs and len(ours_paint) == runs
-        figure("start-up to first paint", f"{median(ours_paint):.0f} ms",
+        figure("start-up to first paint", f"{median(ours_paint):.0f} ms (median ratio {against_mpv.median_ratio():.2f}x,"
+               f" {against_mpv.spread()})",
                f"mpv --idle --force-window {median(mpv_paint):.0f} ms, bare Qt window {median(bare_paint):.0f} ms",
-               "-", "-")
+               "<= 1.0x mpv", against_mpv.met(1.0, runs))
+        note(f"start-up: ours, mpv and a bare Qt window start in turn, {runs} times; the ratio is judged per pair"
+             f" ({against_mpv.apart()}).")
         figure("start-up to seven buttons enabled", f"{median(ours_loaded):.0f} ms",
                f"timer floor {TIMER_FLOOR_MS} ms (+{median(ours_loaded) - TIMER_FLOOR_MS:.0f} ms)", "<= 2200 ms",
                "met" if complete and median(ours_loaded) <= 2200 else "missed")
@@ -462,55 +524,55 @@ class Bench:
         finally:
             stop(reference)
 
+    def play_ours(self, service, warmup, seconds):
+        since = time.monotonic()
+        program = self.start_program(service)
+        trace = self.trace_reader(program)
+        try:
+            if not wait_for(lambda: "list-loaded" in trace, 20):
+                raise RuntimeError("the program did not load its list")
+            self.click_first_channel(service, since)
+            time.sleep(warmup)
+            return self.measure(program.pid, seconds)
+        finally:
+            stop(program)
+
     def playing(self, runs, warmup, seconds):
         clip = self.clip()
         self.set_sound(True)
         service = ListService(make_catalogue, {"/clip.ts": clip})
-        # ours; mpv in a window of our window's size; mpv in one of our picture's size
-        cpu = {"ours": [], "window": [], "picture": []}
-        rss = {"ours": [], "window": [], "picture": []}
+        # Ours, then mpv drawing a picture of our picture's size, in turn.
+        cpu, rss = Pairs(), Pairs()
+        lags = []  # from ours starting to mpv starting, within a pair
         try:
             for run in range(runs):
-                since = time.monotonic()
-                program = self.start_program(service)
-                trace = self.trace_reader(program)
-                try:
-                    if not wait_for(lambda: "list-loaded" in trace, 20):
-                        raise RuntimeError("the program did not load its list")
-                    self.click_first_channel(service, since)
-                    time.sleep(warmup)
-                    c, r = self.measure(program.pid, seconds)
-                finally:
-                    stop(program)
-                cpu["ours"].append(c)
-                rss["ours"].append(r)
-                for key, size in (("window", WINDOW_SIZE), ("picture", PLAYER_SIZE)):
-                    c, r = self.play_mpv(service, size, warmup, seconds)
-                    cpu[key].append(c)
-                    rss[key].append(r)
-                log(f"  playing, run {run + 1}: ours {cpu['ours'][-1]:.1f} % {rss['ours'][-1]:.0f} MiB;"
-                    f" mpv {WINDOW_SIZE} {cpu['window'][-1]:.1f} % {rss['window'][-1]:.0f} MiB;"
-                    f" mpv {PLAYER_SIZE} {cpu['picture'][-1]:.1f} % {rss['picture'][-1]:.0f} MiB")
+                started = time.monotonic()
+                ours = self.play_ours(service, warmup, seconds)
+                lags.append(time.monotonic() - started)
+                mpv = self.play_mpv(service, PLAYER_SIZE, warmup, seconds)
+                cpu.add(ours[0], mpv[0], started)
+                rss.add(ours[1], mpv[1], started)
+                log(f"  playing, pair {run + 1}: ours {ours[0]:.1f} % {ours[1]:.0f} MiB;"
+                    f" mpv {PLAYER_SIZE} {mpv[0]:.1f} % {mpv[1]:.0f} MiB;"
+                    f" ratios CPU {ours[0] / mpv[0]:.2f}, memory {ours[1] / mpv[1]:.2f}")
         finally:
             service.close()
 
-        c = {k: median(v) for k, v in cpu.items()}
-        r = {k: median(v) for k, v in rss.items()}
-        print(f"playing 720p25 H.264 in software, {seconds} s windows, median of {runs} runs;"
-              f" ours: {WINDOW_SIZE} window, {PLAYER_SIZE} picture")
-        print(f"  {'':6s} {'ours':>9s} {'mpv ' + WINDOW_SIZE:>13s} {'ratio':>6s} {'mpv ' + PLAYER_SIZE:>13s} {'ratio':>6s}")
-        print(f"  {'CPU':6s} {c['ours']:8.1f}% {c['window']:12.1f}% {c['ours'] / c['window']:6.2f}"
-              f" {c['picture']:12.1f}% {c['ours'] / c['picture']:6.2f}")
-        print(f"  {'RSS':6s} {r['ours']:6.0f}MiB {r['window']:10.0f}MiB {r['ours'] / r['window']:6.2f}"
-              f" {r['picture']:10.0f}MiB {r['ours'] / r['picture']:6.2f}")
-        cpu_ratio = c["ours"] / c["window"]
-        rss_ratio = r["ours"] / r["window"]
-        figure("playing 720p25, CPU", f"{c['ours']:.1f} % ({cpu_ratio:.2f}x)",
-               f"mpv, {WINDOW_SIZE} window {c['window']:.1f} % ({PLAYER_SIZE}: {c['picture']:.1f} %,"
-               f" {c['ours'] / c['picture']:.2f}x)", "<= 1.1x", "met" if cpu_ratio <= 1.1 else "missed")
-        figure("playing 720p25, resident memory", f"{r['ours']:.0f} MiB ({rss_ratio:.2f}x)",
-               f"mpv, {WINDOW_SIZE} window {r['window']:.0f} MiB ({PLAYER_SIZE}: {r['picture']:.0f} MiB,"
-               f" {r['ours'] / r['picture']:.2f}x)", "<= 1.3x", "met" if rss_ratio <= 1.3 else "missed")
+        print(f"playing 720p25 H.264 in software, {seconds} s windows after {warmup} s, {runs} pairs, ours then mpv;"
+              f" ours: {WINDOW_SIZE} window, {PLAYER_SIZE} picture; mpv: {PLAYER_SIZE} picture")
+        print(f"  {'':6s} {'ours':>9s} {'mpv':>9s}   ratio per pair            median  range")
+        for label, pairs, unit in (("CPU", cpu, "%"), ("RSS", rss, "MiB")):
+            print(f"  {label:6s} {median(pairs.ours):7.1f}{unit:>3s} {median(pairs.reference):6.1f}{unit:>3s}"
+                  f"   {pairs.each():24s} {pairs.median_ratio():6.2f}x {pairs.spread()}")
+        print(f"  ({cpu.apart()}; within a pair mpv started {median(lags):.0f} s after ours)")
+        figure("playing 720p25, CPU", f"{median(cpu.ours):.1f} % (median ratio {cpu.median_ratio():.2f}x,"
+               f" {cpu.spread()})",
+               f"mpv drawing {PLAYER_SIZE} {median(cpu.reference):.1f} %", "<= 1.05x", cpu.met(1.05, runs))
+        figure("playing 720p25, resident memory", f"{median(rss.ours):.0f} MiB (median ratio {rss.median_ratio():.2f}x,"
+               f" {rss.spread()})",
+               f"mpv drawing {PLAYER_SIZE} {median(rss.reference):.0f} MiB", "<= 1.05x", rss.met(1.05, runs))
+        note(f"playing: ours and mpv drawing our picture's size ({PLAYER_SIZE}) play in turn, {runs} pairs"
+             f" ({cpu.apart()}); goals are judged on the median of the pairs' ratios.")
 
 
 def fmt(values):
@@ -533,7 +595,7 @@ def main():
         elif args.what == "idle":
             bench.idle(args.runs or 3, args.seconds or 30)
         else:
-            bench.playing(args.runs or 3, 5, args.seconds or 20)
+            bench.playing(args.runs or 5, 5, args.seconds or 20)
     finally:
         bench.close()
 

@@ -1,6 +1,8 @@
 // Zap benchmark: the time from handing a live channel over to playback restarting with
 // video, for our player and for the mpv command-line player driven through its JSON IPC,
 // switching the same streams in the same run. Both keep playing while the other switches.
+// Our player runs with its own tuning; mpv switches once with its defaults and once with
+// the same tuning, in turn, so that the report tells the player from its options.
 //
 //   zap_bench <stream server base address> [switches per stream type]
 #include "playback/player.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,7 +112,19 @@ public:
         return id;
     }
 
-    std::optional<QJsonValue> property(const QString& name)
+    std::optional<QJsonValue> property(const QString& name) { return request({"get_property", name}); }
+    std::optional<QString> propertyString(const QString& name)
+    {
+        const std::optional<QJsonValue> value = request({"get_property_string", name});
+        return value ? std::optional<QString>(value->toString()) : std::nullopt;
+    }
+    bool setPropertyString(const QString& name, const QString& value)
+    {
+        return request({"set_property_string", name, value}).has_value();
+    }
+
+    // Sends `command` and waits for its answer: its data on success.
+    std::optional<QJsonValue> request(const QJsonArray& command)
     {
         std::optional<QJsonValue> value;
         Await await;
@@ -117,11 +132,11 @@ public:
         auto c = connect(this, &MpvPlayer::message, [&](const QJsonObject& m) {
             if (m["request_id"].toInt() == id) {
                 if (m["error"].toString() == "success")
-                    value = m["data"];
+                    value = m.contains("data") ? m["data"] : QJsonValue(true);
                 await.finish();
             }
         });
-        id = send({"get_property", name});
+        id = send(command);
         await.run(5000);
         disconnect(c);
         return value;
@@ -212,8 +227,41 @@ double median(std::vector<double> values)
 struct StreamType {
     const char* label;
     QString channels[2];
-    double goal;
+    double goal;         // against mpv with its defaults
+    double optionsGoal;  // against mpv with our tuning
 };
+
+// The tuning our player gives the core for live channels (src/playback/player.cpp); mpv
+// gets the same three for its "our options" runs.
+const char* const kOurOptions[][2] = {
+    {"demuxer-lavf-o", "fpsprobesize=0"},
+    {"demuxer-lavf-analyzeduration", "1"},
+    {"demuxer-termination-timeout", "0"},
+};
+using Options = std::vector<std::pair<QString, QString>>;
+
+bool applyOptions(MpvPlayer& mpv, const Options& options)
+{
+    for (const auto& [name, value] : options) {
+        if (!mpv.setPropertyString(name, value))
+            return false;
+    }
+    return true;
+}
+
+// Prints one comparison: a line for people and the figure line the report reads.
+bool report(const char* type, const char* reference, const std::vector<double>& ours,
+            const std::vector<double>& theirs, int switches, double goal)
+{
+    const double ratio = theirs.empty() ? 0 : median(ours) / median(theirs);
+    const bool met = ours.size() == size_t(switches) && theirs.size() == size_t(switches) && ratio <= goal;
+    std::printf("%-34s %-18s %9.0f %9.0f %8.2fx %5.1fx %zu/%zu %s\n", type, reference, median(ours), median(theirs),
+                ratio, goal, std::min(ours.size(), theirs.size()), size_t(switches), met ? "met" : "NOT MET");
+    std::printf("figure\tzap, %s\t%.0f ms (%.2fx)\t%s %.0f ms\t<= %.1fx\t%s\n", type, median(ours), ratio, reference,
+                median(theirs), goal, met ? "met" : "missed");
+    std::fflush(stdout);
+    return met;
+}
 
 }  // namespace
 
@@ -248,38 +296,66 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The options mpv starts with, read back so that its default runs restore exactly them.
+    Options tuned, defaults;
+    for (const auto& option : kOurOptions) {
+        const std::optional<QString> initial = mpv.propertyString(option[0]);
+        if (!initial) {
+            std::fprintf(stderr, "zap_bench: mpv has no option %s\n", option[0]);
+            return 1;
+        }
+        defaults.emplace_back(option[0], *initial);
+        tuned.emplace_back(option[0], option[1]);
+    }
+
     const StreamType types[] = {
-        {"live HLS, 1 s segments", {base + "hls/1/index.m3u8", base + "hls/2/index.m3u8"}, 1.0},
-        {"live MPEG-TS, keyframe every 1 s", {base + "ts/1.ts", base + "ts/2.ts"}, 0.8},
+        {"live HLS, 1 s segments", {base + "hls/1/index.m3u8", base + "hls/2/index.m3u8"}, 0.5, 1.0},
+        {"live MPEG-TS, keyframe every 1 s", {base + "ts/1.ts", base + "ts/2.ts"}, 0.6, 1.0},
     };
 
+    QStringList tuning;
+    for (const auto& [name, value] : tuned)
+        tuning << name + "=" + value;
+    std::printf("Our player runs with its tuning (%s); \"mpv\" runs with its defaults, \"mpv (our options)\"\n"
+                "with the same %zu options. mpv switches once each way per switch of ours, in turn.\n",
+                qPrintable(tuning.join(", ")), tuned.size());
+    std::printf("note\tzap: our player runs with its tuning (%s); \"mpv\" is mpv with its defaults, "
+                "\"mpv (our options)\" mpv given the same %zu options.\n",
+                qPrintable(tuning.join(", ")), tuned.size());
     bool allMet = true;
-    std::printf("%-34s %9s %9s %9s %6s %s\n", "zap, median ms", "ours", "mpv", "ours/mpv", "goal", "switches ok");
+    std::printf("%-34s %-18s %9s %9s %9s %6s %s\n", "zap, median ms", "reference", "ours", "reference", "ratio",
+                "goal", "switches ok");
     for (const StreamType& type : types) {
-        // Both players play both channels once first: encoders and outputs are warm.
+        // Each player plays both channels once first: encoders and outputs are warm.
         for (const QString& address : type.channels) {
             zapOurs(player, address);
             zapMpv(mpv, address);
         }
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, theirsTuned;
+        int mpvChannel = 0;  // the warm-up left mpv on the second
         for (int i = 0; i < switches; ++i) {
+            // mpv switches twice for each switch of ours, each time to the other channel; which
+            // of its two set-ups goes first alternates.
             const QString& address = type.channels[i % 2];
             if (const auto ms = zapOurs(player, address))
                 ours.push_back(*ms);
-            if (const auto ms = zapMpv(mpv, address))
-                theirs.push_back(*ms);
+            for (int k = 0; k < 2; ++k) {
+                const bool withOurs = (i + k) % 2 == 1;
+                if (!applyOptions(mpv, withOurs ? tuned : defaults)) {
+                    std::fprintf(stderr, "zap_bench: mpv refused an option\n");
+                    return 1;
+                }
+                if (const auto ms = zapMpv(mpv, type.channels[mpvChannel]))
+                    (withOurs ? theirsTuned : theirs).push_back(*ms);
+                mpvChannel = 1 - mpvChannel;
+            }
             if (qEnvironmentVariableIsSet("ZAP_VERBOSE"))
-                std::fprintf(stderr, "  %s #%d: ours %.0f  mpv %.0f\n", type.label, i,
-                             ours.empty() ? -1 : ours.back(), theirs.empty() ? -1 : theirs.back());
+                std::fprintf(stderr, "  %s #%d: ours %.0f  mpv %.0f  mpv (our options) %.0f\n", type.label, i,
+                             ours.empty() ? -1 : ours.back(), theirs.empty() ? -1 : theirs.back(),
+                             theirsTuned.empty() ? -1 : theirsTuned.back());
         }
-        const double ratio = theirs.empty() ? 0 : median(ours) / median(theirs);
-        const bool met = ours.size() == size_t(switches) && theirs.size() == size_t(switches) && ratio <= type.goal;
-        allMet = allMet && met;
-        std::printf("%-34s %9.0f %9.0f %9.2f %6.1f %zu/%zu %s\n", type.label, median(ours), median(theirs), ratio,
-                    type.goal, std::min(ours.size(), theirs.size()), size_t(switches), met ? "met" : "NOT MET");
-        std::printf("figure\tzap, %s\t%.0f ms (%.2fx)\tmpv %.0f ms\t<= %.1fx\t%s\n", type.label, median(ours), ratio,
-                    median(theirs), type.goal, met ? "met" : "missed");
-        std::fflush(stdout);
+        allMet = report(type.label, "mpv", ours, theirs, switches, type.goal) && allMet;
+        allMet = report(type.label, "mpv (our options)", ours, theirsTuned, switches, type.optionsGoal) && allMet;
     }
     return allMet ? 0 : 1;
 }

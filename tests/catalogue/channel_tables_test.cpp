@@ -162,6 +162,43 @@ TEST_P(CountryFilter, SelectsRecords)
 INSTANTIATE_TEST_SUITE_P(Cases, CountryFilter, ::testing::ValuesIn(kFilterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How one record splits into the row's four columns and the country of a first load.
+struct SplitCase {
+    const char* name;
+    QString record;
+    std::array<QString, 4> row;
+    QStringList countries;  // the box after a first load, " All" first
+};
+
+const SplitCase kSplitCases[] = {
+    {"empty_middle_field", "Plain``r`1", {"Plain", "", "r", "1"}, {cat::kAllCountries}},
+    {"empty_last_field", "Plain`http://a`r`", {"Plain", "http://a", "r", ""}, {cat::kAllCountries}},
+    {"country_padded_with_spaces", "News;  Spain  `http://a``", {"News;  Spain  ", "http://a", "", ""},
+     {cat::kAllCountries, "Spain"}},
+    {"country_with_a_space_inside", "News; Costa Rica `http://a``", {"News; Costa Rica ", "http://a", "", ""},
+     {cat::kAllCountries, "Costa Rica"}},
+    {"name_with_two_semicolons", "Sport; Chile ;HD`http://a``1", {"Sport; Chile ;HD", "http://a", "", "1"},
+     {cat::kAllCountries, "Chile"}},
+    {"other_fields_keep_their_spaces", "Plain` http://a ` r ` 1 ", {"Plain", " http://a ", " r ", " 1 "},
+     {cat::kAllCountries}},
+    {"three_fields", "Short;Peru`http://a`r", {"Short;Peru", "http://a", "r", ""}, {cat::kAllCountries, "Peru"}},
+    {"six_fields", "Long;Peru`http://a`r`1`x`y", {"Long;Peru", "http://a", "r", "1"}, {cat::kAllCountries, "Peru"}},
+};
+
+class FieldSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(FieldSplit, FillsTheRowAndTheCountries)
+{
+    cat::ListCountryBox box;
+    const Loaded loaded = load(GetParam().record, box);
+    ASSERT_EQ(loaded.rows, 1);
+    EXPECT_EQ((*loaded.table)[0], GetParam().row);
+    EXPECT_EQ(box.items, GetParam().countries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldSplit, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MasterTable, OddRecordsLoadWithoutLoss)
 {
     cat::ListCountryBox box;

@@ -1,13 +1,16 @@
 // Starts the real program against a list service on 127.0.0.1 and uses it through the X
-// server: the list fills, a click plays the first channel, ending the program writes the
-// catalogue back.
+// server: the list fills, a click plays the first channel and its picture moves on screen,
+// ending the program writes the catalogue back.
 #include "playback/stream_server.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
+#include "support/wait.h"
 #include "x_close.h"
+#include "x_picture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,6 +108,23 @@ TEST_P(Program, ListFillsAClickPlaysAndEndingWritesTheCatalogueBack)
         return QTest::qWaitFor([&] { return !server.requestsFor("/stream/1.ts").isEmpty(); }, 1500);
     }, 30000)) << "clicking the first channel never reached its stream";
     EXPECT_TRUE(server.requestsFor("/stream/2.ts").isEmpty());
+
+    // The program draws what it plays: the picture's window, at the middle of the player
+    // (its design rectangle starts at the window's corner), shows a new picture again and
+    // again. The clip's pattern scrolls and counts, so every frame differs from the last.
+    QList<QByteArray> shown;
+    const bool moving = waitUntil([&] {
+        const QByteArray now = grabInnermostAt(window, 248, 223);
+        if (now.isEmpty() || (!shown.isEmpty() && now == shown.last()))
+            shown.clear();
+        if (!now.isEmpty())
+            shown.append(now);
+        if (shown.size() >= 3)
+            return true;
+        QTest::qWait(150);
+        return false;
+    }, 30000);
+    EXPECT_TRUE(moving) << "the picture did not change three times in a row after the click";
 
     if (GetParam() == Ending::CloseWindow)
         ASSERT_TRUE(requestClose(window));

@@ -2,6 +2,7 @@
 // stream server on 127.0.0.1.
 #include "playback/player.h"
 #include "stream_server.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,12 +22,11 @@ namespace {
 
 constexpr int kStartTimeout = 20000;
 
-// Waits for `condition` while processing events. (Qt's QTRY_* macros report to Qt Test,
-// so under GoogleTest they would end a test without failing it.)
+// Waits for `condition` while processing events, with the deadline a stream needs to start.
 template <typename Condition>
 bool eventually(Condition condition, int timeout = kStartTimeout)
 {
-    return QTest::qWaitFor(condition, timeout);
+    return waitUntil(condition, timeout);
 }
 
 class PlayerTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "gif_fixture.h"
 #include "support/message_recorder.h"
+#include "support/wait.h"
 #include "update/catalogue_host.h"
 #include "update/form5.h"
 
@@ -356,7 +357,7 @@ TEST_F(Animation, TheTimerDrivesTheFramesInOrder)
     QList<QPair<int, int>> seen;  // frame shown, then its interval
     QObject::connect(form.AnimationTimer, &QTimer::timeout, &form,
                      [&] { seen.append({form.curFrame, form.AnimationTimer->interval()}); });
-    QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 6, 5000);
+    WAIT_ASSERT_TRUE_WITHIN(seen.size() >= 6, 5000);
     const QList<QPair<int, int>> expected = {{1, 20}, {2, 40}, {0, 30}, {1, 20}, {2, 40}, {0, 30}};
     EXPECT_EQ(seen.mid(0, 6), expected);
 }

@@ -3,6 +3,7 @@
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
 #include "support/scoped_settings.h"
+#include "support/wait.h"
 #include "update/form5.h"
 #include "update/list_download.h"
 
@@ -78,7 +79,7 @@ protected:
         form->Timer1->setInterval(10);
         form->Form_Load();
         form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Label1->text() != kInitialNotice, 10000);
+        WAIT_ASSERT_TRUE_WITHIN(form->Label1->text() != kInitialNotice, 10000);
     }
 };
 
@@ -256,7 +257,7 @@ TEST_F(UpdateWindow, HidesTwoSecondsAfterTheNoticeAndStaysHidden)
     QElapsedTimer sinceNotice;
     sinceNotice.start();
     EXPECT_TRUE(form->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 10000);
+    WAIT_EXPECT_TRUE_WITHIN(!form->isVisible(), 10000);
     EXPECT_GE(sinceNotice.elapsed(), 1900);
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_FALSE(form->Timer2->isActive());
@@ -279,10 +280,10 @@ TEST_F(UpdateWindow, StaysResponsiveAndAnimatesWhileTheServerIsSilent)
     form->Form_Load();
     form->show();
     ASSERT_GT(form->AnimatedGIF.Count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 5000);
+    WAIT_EXPECT_EQ_WITHIN(server.requests().size(), 1, 5000);
     const int ticksBefore = ticks;
     const int framesBefore = frames;
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksBefore + 5 && frames >= framesBefore + 3, 3000);
+    WAIT_EXPECT_TRUE_WITHIN(ticks >= ticksBefore + 5 && frames >= framesBefore + 3, 3000);
     EXPECT_EQ(form->Label1->text(), kInitialNotice);
     EXPECT_TRUE(form->listDownload().isRunning());
     EXPECT_EQ(server.requests().size(), 1);
@@ -333,6 +334,8 @@ protected:
         form->show();
         tick.start(50);
         last = clock.elapsed();
+        // Not waitUntil: its short slices of event processing, with sleeps between, would
+        // change the very event-loop timing measured here.
         if (QTest::qWaitFor([&] { return form->Label1->text() != kInitialNotice; }, 60000))
             w.updateMs = clock.elapsed();
         QObject::disconnect(frames);

@@ -2,6 +2,7 @@
 #include "pulse_server.h"
 #include "shell/form1_fixture.h"
 #include "volume/alsa_mixer.h"
+#include "support/wait.h"
 #include "volume/volume_control.h"
 
 #include <QElapsedTimer>
@@ -124,11 +125,19 @@ TEST_F(PulseVolume, ChangeMadeWithPactlShowsWithinASecond)
     form->Timer7->stop();  // the update window plays no part here
     ASSERT_TRUE(QTest::qWaitFor([this] { return readOut() == "40"; }, 10000)) << readOut().toStdString();
 
+    // Within a second of the system's clock, whatever the machine's load: the refresh runs
+    // once a second, and the first refresh after the change shows it.
+    EXPECT_EQ(form->Timer3->interval(), 1000);
+    EXPECT_TRUE(form->Timer3->isActive());
+    int ticks = 0;
+    QObject::connect(form->Timer3, &QTimer::timeout, form.get(), [&ticks] { ++ticks; });
     ASSERT_TRUE(setSinkVolume({"23%"}));
+    const int ticksBefore = ticks;
     QElapsedTimer clock;
     clock.start();
-    // One tick and one answer; the margin is for a loaded machine.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return readOut() == "23"; }, 2000)) << readOut().toStdString();
+    // The deadline is only there to end a broken run.
+    EXPECT_TRUE(waitUntil([this] { return readOut() == "23"; }, 10000)) << readOut().toStdString();
+    EXPECT_LE(ticks - ticksBefore, 1) << "refreshes of the timer before the change showed";
     RecordProperty("followed_ms", static_cast<int>(clock.elapsed()));
 }
 
