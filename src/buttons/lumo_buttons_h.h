@@ -253,6 +253,8 @@ private:
     void RefreshCache(const QString& what);
     QSize screenPixels() const;
     Colour containerColour() const;
+    // lumo_persistence.cpp
+    Colour formBackColor() const;
 
     // lumo_shape.cpp
     void BuildShape();
@@ -317,7 +319,7 @@ private:
     int pictureAlign_ = 0;
     bool showFocusRect_ = true;
     bool value_ = false;
-    mutable short imgSize_ = 0;
+    mutable short imgSize_ = 16;
     short mousePointer_ = 0;
     vistrelo::buttons::Picture mouseIcon_;
     Colour foreColor_ = vistrelo::buttons::kSystemButtonText;

@@ -42,12 +42,23 @@ Picture readPicture(const QVariant& value)
 
 }  // namespace
 
+Colour lumoButtons_H::formBackColor() const
+{
+    // A form's back colour is the button-face system colour, kept as such, unless the form
+    // was given a colour of its own.
+    const QWidget* form = parentWidget() ? parentWidget()->window() : nullptr;
+    if (form && form->palette().isBrushSet(QPalette::Active, QPalette::Window))
+        return fromQColor(form->palette().color(QPalette::Window));
+    return kSystemButtonFace;
+}
+
 void lumoButtons_H::InitProperties()
 {
     container_ = parentWidget();
     caption_ = objectName();
     captionAlign_ = 2;
     showFocusRect_ = true;
+    imgSize_ = 16;
     hoverForeColor_ = kSystemButtonText;
     hoverBackColor_ = kSystemButtonFace;
     // The parent's font is inherited by the widget itself; nothing to copy.
@@ -84,9 +95,7 @@ void lumoButtons_H::ReadProperties(const PropertyBag& PropBag)
     pictureAlign_ = readEnum(bag, QStringLiteral("ImgAlign"), 0, 0, 5);
     hoverForeColor_ = readColour(bag, QStringLiteral("cFHover"), kSystemButtonText);
     setBaseEnabled(toBoolean(bag.ReadProperty(QStringLiteral("Enabled")), true));
-    const QWidget* form = parentWidget() ? parentWidget()->window() : nullptr;
-    backColor_ = readColour(bag, QStringLiteral("cBack"),
-                            form ? fromQColor(form->palette().color(QPalette::Window)) : kSystemButtonFace);
+    backColor_ = readColour(bag, QStringLiteral("cBack"), formBackColor());
     hoverBackColor_ = readColour(bag, QStringLiteral("cBHover"), backColor_);
     hoverColorLocks_ = toLong(bag.ReadProperty(QStringLiteral("LockHover")), 0);
     captionStyle_ = readEnum(bag, QStringLiteral("CapStyle"), 0, 0, 2);
@@ -124,7 +133,8 @@ void lumoButtons_H::WriteProperties(PropertyBag& PropBag) const
     bag.WriteProperty(QStringLiteral("ImgAlign"), pictureAlign_, 0);
     if (!picture_.isNull())
         bag.WriteProperty(QStringLiteral("Image"), QVariant::fromValue(picture_));
-    bag.WriteProperty(QStringLiteral("ImgSize"), int(imgSize_), 16);
+    // A loaded size of 0 stands for the default.
+    bag.WriteProperty(QStringLiteral("ImgSize"), imgSize_ > 0 ? int(imgSize_) : 16, 16);
     bag.WriteProperty(QStringLiteral("Enabled"), Enabled(), true);
     bag.WriteProperty(QStringLiteral("cBack"), backColor_);
     bag.WriteProperty(QStringLiteral("mPointer"), int(mousePointer_), 0);

@@ -86,6 +86,7 @@ struct StyleCase {
     State state;
     std::function<Sides()> sides;
     Colour face;  // the face away from the edges (style 2: before its shine)
+    int gradientMode = 0;  // with a gradient from the back colour to black
 };
 
 const StyleCase kStyleCases[] = {
@@ -176,6 +177,20 @@ const StyleCase kStyleCases[] = {
      [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); }, kBack},
     {"Style5PressedIsSunken", 5, State::Pressed,
      [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
+    // Flat over a gradient (0xC0C0C0 to black in 100 stripes): no side is drawn, but the
+    // bottom row is, in the pen the last stripe left selected.
+    {"Style5AtRestLeftToRightGradientBottomRowInTheLastStripe", 5, State::Normal,
+     [] {
+         return rings({0xBCBCBC, 0x5F5F5F, 0x030303, 0x5F5F5F}, {0xBEBEBE, 0x5F5F5F, 0x010101, 0x5F5F5F},
+                      {0xC0C0C0, 0x5F5F5F, 0x000000, 0x000000});
+     },
+     0x5F5F5F, 1},
+    {"Style5AtRestRightToLeftGradientBottomRowInTheLastStripe", 5, State::Normal,
+     [] {
+         return rings({0x030303, 0x616160, 0xBCBCBC, 0x616160}, {0x010101, 0x616160, 0xBEBEBE, 0x616160},
+                      {0x000000, 0x616160, 0xC0C0C0, 0xC0C0C0});
+     },
+     0x616160, 2},
 
     // Style 6, two soft rings; light = Shade(0xDFDFDF, 8).
     {"Style6Normal", 6, State::Normal,
@@ -221,6 +236,10 @@ TEST_P(StyleEdgeTest, RingsTakeTheStatesColours)
     lumoButtons_H* b = makeButton(QSize(100, 30));
     b->setBackColor(kBack);
     b->setButtonStyle(c.style);
+    if (c.gradientMode != 0) {
+        b->setGradientColor(kBlack);
+        b->setGradientMode(c.gradientMode);
+    }
     applyState(b, c.state);
     const QImage& s = probe(b).surface();
     const Sides expected = c.sides();
