@@ -4,6 +4,7 @@
 #include "buttons/colour.h"
 #include "buttons/picture.h"
 #include "buttons/property_bag.h"
+#include "buttons/style_render.h"
 
 #include <QBasicTimer>
 #include <QFont>
@@ -228,11 +229,6 @@ private:
     // OptionToggle actions.
     enum OptionAction { kLeaveGroup = -1, kClearOthers = 0, kJoinGroup = 1, kAskGroup = 2 };
 
-    // Work data of one redraw: 16 edge points and the edge colours 1..12 (0 unused).
-    using EdgePoints = std::array<QPoint, 16>;
-    using EdgeColours = std::array<Colour, 13>;
-    using Renderer = void (lumoButtons_H::*)(EdgePoints&, EdgeColours&, short&, short&);
-
     // lumo_properties.cpp
     void notify(const QString& key);
     void showDesignMessage(const QString& text);
@@ -248,7 +244,9 @@ private:
     // lumo_caches.cpp
     void BackBuffer(bool create);
     void ResizeHandling();
-    void SetPenBrush(bool select, int kind, Colour colour, bool alsoPen = false, int width = 1, int style = 0);
+    // The buffer's one pen and its text colour (system colours translated).
+    void selectPen(Colour colour, int width = 1, int style = vistrelo::buttons::kPenSolid);
+    void selectTextColour(Colour colour);
     Colour TranslateColor(Colour colour) const;
     void RefreshCache(const QString& what);
     QSize screenPixels() const;
@@ -266,28 +264,22 @@ private:
     void OutlineShape(Colour frameColour);
 
     // lumo_paint.cpp
-    static Renderer rendererFor(int style);
+    // The button's state as the styles see it.
+    vistrelo::buttons::RenderInput renderInput() const;
     void Redraw();
     void redraw(bool refreshSurface);
-    void PaintBackground(Colour face, short& edgeState, short& result, Colour& gradient, Colour& hover);
-    void settleResult(EdgeColours& colours, short& result) const;
+    // Clips to the shape and fills the face; returns the shape step's result (0: the
+    // button was moved instead of drawn).
+    short PaintBackground(Colour face, Colour gradient, Colour hover);
 
     // lumo_styles.cpp
-    void RenderStyle0(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle1(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle2(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle3(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle4(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle5(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle6(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle7(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void DrawEdges(EdgePoints& points, const EdgeColours& colours, int outerPenStyle);
-    void DrawFocus(Colour colour, bool solid, bool aroundContent);
+    void DrawFocus(const vistrelo::buttons::FocusRequest& request);
 
     // lumo_content.cpp
     void LayoutCaption();
     void LayoutCaption(bool& rebuildPicture);
-    void DrawContent(Colour face, Colour captionColour, bool valueFlag, bool& modeFlag);
+    // `hoverCaption` is the caption colour while hovered (normally HoverForeColor).
+    void DrawContent(Colour face, Colour captionColour, bool valueFlag, bool modeFlag, Colour hoverCaption);
     void DrawPicture(vistrelo::buttons::PixelRect rect);
     QString displayCaption() const;
     int captionFlags() const;

@@ -37,22 +37,14 @@ void lumoButtons_H::ResizeHandling()
     Redraw();
 }
 
-void lumoButtons_H::SetPenBrush(bool select, int kind, Colour colour, bool alsoPen, int width, int style)
+void lumoButtons_H::selectPen(Colour colour, int width, int style)
 {
-    if (!select) {
-        buffer_.restoreStockObjects();
-        return;
-    }
-    switch (kind) {
-    case 0:
-        buffer_.selectBrush(colour);
-        if (alsoPen)
-            buffer_.selectPen(Pen{colour, width, style});
-        break;
-    case 1: buffer_.selectPen(Pen{colour, width, style}); break;
-    case 2: buffer_.setTextColour(TranslateColor(colour)); break;
-    default: break;
-    }
+    buffer_.selectPen(Pen{colour, width, style});
+}
+
+void lumoButtons_H::selectTextColour(Colour colour)
+{
+    buffer_.setTextColour(TranslateColor(colour));
 }
 
 Colour lumoButtons_H::TranslateColor(Colour colour) const

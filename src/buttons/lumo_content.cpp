@@ -59,7 +59,7 @@ void lumoButtons_H::LayoutCaption(bool& rebuildPicture)
         MaskPicture(pictureRect_.width(), pictureRect_.height(), nullptr);
 }
 
-void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFlag, bool& modeFlag)
+void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFlag, bool modeFlag, Colour hoverCaption)
 {
     PixelRect cap = captionRect_;
     PixelRect pic = pictureRect_;
@@ -76,14 +76,14 @@ void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFla
     const QString text = displayCaption();
     const int flags = captionFlags();
     const auto draw = [&](const PixelRect& r, Colour colour) {
-        SetPenBrush(true, 2, colour);
+        selectTextColour(colour);
         buffer_.drawText(r, flags, text);
     };
 
     if (Enabled()) {
         Colour colour;
         if (hovering_ && !pressedLook())
-            colour = TranslateColor(hoverForeColor_);
+            colour = TranslateColor(hoverCaption);
         else if (!value_ && gradientMode_ != 0)
             colour = TranslateColor(foreColor_);
         else

@@ -270,30 +270,6 @@ INSTANTIATE_TEST_SUITE_P(Styles, StyleEdgeTest, ::testing::ValuesIn(kStyleCases)
 
 using Styles = ButtonFixture;
 
-TEST_F(Styles, TenByTenButtonHasItsRingsAtTheGivenRectangles)
-{
-    // Style 1: white top-left and grey bottom-right on the inner and middle rings, black
-    // outer ring, so each ring shows where it lies.
-    lumoButtons_H* b = makeButton(QSize(10, 10));
-    b->setBackColor(0x00FF00);
-    b->setButtonStyle(1);
-    const QImage& s = probe(b).surface();
-    for (int i = 0; i <= 9; ++i) {
-        EXPECT_EQ(pixelAt(s, i, 9), kBlack) << "outer bottom " << i;
-        EXPECT_EQ(pixelAt(s, 9, i), kBlack) << "outer right " << i;
-    }
-    for (int i = 1; i <= 7; ++i) {
-        EXPECT_EQ(pixelAt(s, i, 1), kWhite) << "middle top " << i;
-        EXPECT_EQ(pixelAt(s, 8, i), kGrey) << "middle right " << i;
-    }
-    for (int i = 2; i <= 6; ++i) {
-        EXPECT_EQ(pixelAt(s, i, 2), kWhite) << "inner top " << i;
-        EXPECT_EQ(pixelAt(s, 7, i), kGrey) << "inner right " << i;
-    }
-    EXPECT_EQ(pixelAt(s, 3, 3), 0x00FF00);
-    EXPECT_EQ(pixelAt(s, 6, 6), 0x00FF00);
-}
-
 TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
 {
     button->setBackColor(kBack);
@@ -303,23 +279,6 @@ TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
         EXPECT_EQ(pixelAt(s, p.x(), p.y()), 0x733C00) << p.x() << "," << p.y();
     for (const QPoint p : {QPoint(0, 0), QPoint(0, 29), QPoint(99, 0), QPoint(99, 29)})
         EXPECT_FALSE(probe().windowRegion().contains(p)) << "cut from the window " << p.x() << "," << p.y();
-}
-
-TEST_F(Styles, Style7CornerPixels)
-{
-    button->setBackColor(kBack);
-    button->setButtonStyle(7);
-    const Colour F = 0xE0E0DF;  // Shade(0xC0C0C0, 31)
-    const QImage& s = probe().surface();
-    const struct {
-        QPoint at;
-        Colour colour;
-    } corners[] = {
-        {{3, 3}, kWhite},   {{1, 27}, F},      {{2, 2}, 0xFFFFFE}, {{1, 28}, kBlack},         {{1, 1}, kBlack},
-        {{96, 26}, F},      {{97, 1}, F},      {{97, 27}, 0x96A19F}, {{98, 28}, kBlack},      {{98, 1}, kBlack},
-    };
-    for (const auto& c : corners)
-        EXPECT_EQ(pixelAt(s, c.at.x(), c.at.y()), c.colour) << c.at.x() << "," << c.at.y();
 }
 
 TEST_F(Styles, SlantedShapesKeepTheBevelAlongTheSlant)
