@@ -248,7 +248,11 @@ private:
     void selectPen(Colour colour, int width = 1, int style = vistrelo::buttons::kPenSolid);
     void selectTextColour(Colour colour);
     Colour TranslateColor(Colour colour) const;
-    void RefreshCache(const QString& what);
+    // The caches derived from the properties: the caption font in the buffer, the
+    // picture's size and kind, and the four face colours.
+    void refreshCaptionFont();
+    void refreshPictureFacts();
+    void refreshFaceColours();
     QSize screenPixels() const;
     Colour containerColour() const;
     // lumo_persistence.cpp

@@ -64,7 +64,7 @@ void lumoButtons_H::InitProperties()
     // The parent's font is inherited by the widget itself; nothing to copy.
     containerBackColor_ = containerColour();
     backColor_ = kSystemButtonFace;
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     for (const char* key : {"Caption", "CapAlign", "Focus", "cFHover", "cBHover", "Font"})
         notify(QString::fromLatin1(key));
 }
@@ -102,8 +102,8 @@ void lumoButtons_H::ReadProperties(const PropertyBag& PropBag)
     setMouseIcon(readPicture(bag.ReadProperty(QStringLiteral("mIcon"))));
     setMousePointer(toLong(bag.ReadProperty(QStringLiteral("mPointer")), 0));
 
-    RefreshCache(QStringLiteral("Picture"));
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshPictureFacts();
+    refreshFaceColours();
     setCaption(caption_);
     if (mode_ == 2)
         OptionToggle(kJoinGroup);

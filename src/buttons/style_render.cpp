@@ -72,6 +72,31 @@ int sunkenOrRaised(const RenderInput& in, Colour& focusColour)
 
 }  // namespace
 
+FaceColours faceColours(int style, Colour back, Colour hoverBack)
+{
+    FaceColours faces{back, back, hoverBack, 0};
+    switch (style) {
+    case 7:
+        faces.normal = Shade(back, 31, false);
+        faces.pressed = Shade(kGrey, -16, false);
+        faces.hover = Shade(hoverBack, 31, false);
+        faces.checked = Shade(kGrey, 16, true);
+        break;
+    case 2:
+        faces.normal = Shade(back, 48, true);
+        faces.pressed = Shade(faces.normal, -32, true);
+        faces.hover = Shade(hoverBack, 48, true);
+        faces.checked = Shade(kWhite, -32, true);
+        break;
+    case 3:
+        faces.pressed = Shade(kGrey, 12, false);
+        faces.checked = Shade(faces.pressed, 31, false);
+        break;
+    default: faces.checked = Shade(kWhite, -32, false); break;
+    }
+    return faces;
+}
+
 int initialEdgeState(const RenderInput& in)
 {
     return in.pressedLook() ? 2 : in.defaultLook ? 1 : 0;

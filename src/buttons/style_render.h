@@ -50,6 +50,16 @@ struct RenderInput {
     bool heldOrChecked() const { return (held && mode > 0) || value; }
 };
 
+// The faces of a button of `style` whose back and hover back colours are `back` and
+// `hoverBack` (RGB).
+struct FaceColours {
+    Colour normal = 0;
+    Colour pressed = 0;
+    Colour hover = 0;
+    Colour checked = 0;  // a checked box or option button
+};
+FaceColours faceColours(int style, Colour back, Colour hoverBack);
+
 // The colours a style paints its background with.
 struct Background {
     Colour face = 0;

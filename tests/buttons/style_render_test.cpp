@@ -33,6 +33,26 @@ BackBuffer drawn(const RenderInput& in, const StyleDrawing& drawing)
     return buffer;
 }
 
+TEST(StyleRender, FaceColoursPerStyle)
+{
+    const struct {
+        int style;
+        FaceColours expected;
+    } cases[] = {
+        {0, {0xC0C0C0, 0xC0C0C0, 0x336699, 0xE0E0DF}},
+        {2, {0xF1F1F0, 0xCAD2D0, 0x3F96C9, 0xD6E0DF}},
+        {3, {0xC0C0C0, 0x8D8D8C, 0x336699, 0xADADAB}},
+        {7, {0xE0E0DF, 0x717170, 0x5285B8, 0x8B9190}},
+    };
+    for (const auto& c : cases) {
+        const FaceColours faces = faceColours(c.style, 0xC0C0C0, 0x336699);
+        EXPECT_EQ(faces.normal, c.expected.normal) << "style " << c.style;
+        EXPECT_EQ(faces.pressed, c.expected.pressed) << "style " << c.style;
+        EXPECT_EQ(faces.hover, c.expected.hover) << "style " << c.style;
+        EXPECT_EQ(faces.checked, c.expected.checked) << "style " << c.style;
+    }
+}
+
 TEST(StyleRender, TenByTenButtonHasItsRingsAtTheGivenRectangles)
 {
     // Style 1: white top-left and grey bottom-right on the inner and middle rings, black
