@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buttons/back_buffer.h"
+#include "buttons/button_codes.h"
 #include "buttons/colour.h"
 #include "buttons/picture.h"
 #include "buttons/property_bag.h"
@@ -60,9 +61,8 @@ public:
     int CaptionAlign() const { return captionAlign_; }
     void setCaptionAlign(int nAlign);
 
-    // 0 flat, 1 embossed, 2 engraved.
-    int CaptionStyle() const { return captionStyle_; }
-    void setCaptionStyle(int nStyle);
+    vistrelo::buttons::CaptionEffect CaptionStyle() const { return captionStyle_; }
+    void setCaptionStyle(vistrelo::buttons::CaptionEffect nStyle);
 
     // 0 normal press; 1..8 move the window one pixel while pressed (custom shapes).
     int CustomClick() const { return customClick_; }
@@ -75,9 +75,9 @@ public:
     const vistrelo::buttons::Picture& Picture() const { return picture_; }
     void setPicture(const vistrelo::buttons::Picture& xPic);
 
-    // 0..5; 4 top centre and 5 bottom centre force a centred caption.
-    int PictureAlign() const { return pictureAlign_; }
-    void setPictureAlign(int ImgAlign);
+    // Above or below the caption forces a centred caption.
+    vistrelo::buttons::PicturePlace PictureAlign() const { return pictureAlign_; }
+    void setPictureAlign(vistrelo::buttons::PicturePlace ImgAlign);
 
     bool Enabled() const;
     void setEnabled(bool bEnabled);
@@ -308,11 +308,11 @@ private:
     int mode_ = 0;
     QString caption_;
     int captionAlign_ = 2;
-    int captionStyle_ = 0;
+    vistrelo::buttons::CaptionEffect captionStyle_ = vistrelo::buttons::CaptionEffect::Flat;
     int customClick_ = 0;
     int buttonShape_ = 0;
     vistrelo::buttons::Picture picture_;
-    int pictureAlign_ = 0;
+    vistrelo::buttons::PicturePlace pictureAlign_ = vistrelo::buttons::PicturePlace::Left;
     bool showFocusRect_ = true;
     bool value_ = false;
     mutable short imgSize_ = 16;

@@ -92,13 +92,13 @@ void lumoButtons_H::ReadProperties(const PropertyBag& PropBag)
     picture_ = readPicture(bag.ReadProperty(QStringLiteral("Image")));
     const int size = toLong(bag.ReadProperty(QStringLiteral("ImgSize")), 16);
     imgSize_ = short(size == 0 || (size >= 16 && size <= 48 && size % 8 == 0) ? size : 16);
-    pictureAlign_ = readEnum(bag, QStringLiteral("ImgAlign"), 0, 0, 5);
+    pictureAlign_ = PicturePlace(readEnum(bag, QStringLiteral("ImgAlign"), 0, 0, 5));
     hoverForeColor_ = readColour(bag, QStringLiteral("cFHover"), kSystemButtonText);
     setBaseEnabled(toBoolean(bag.ReadProperty(QStringLiteral("Enabled")), true));
     backColor_ = readColour(bag, QStringLiteral("cBack"), formBackColor());
     hoverBackColor_ = readColour(bag, QStringLiteral("cBHover"), backColor_);
     hoverColorLocks_ = toLong(bag.ReadProperty(QStringLiteral("LockHover")), 0);
-    captionStyle_ = readEnum(bag, QStringLiteral("CapStyle"), 0, 0, 2);
+    captionStyle_ = CaptionEffect(readEnum(bag, QStringLiteral("CapStyle"), 0, 0, 2));
     setMouseIcon(readPicture(bag.ReadProperty(QStringLiteral("mIcon"))));
     setMousePointer(toLong(bag.ReadProperty(QStringLiteral("mPointer")), 0));
 
@@ -126,11 +126,11 @@ void lumoButtons_H::WriteProperties(PropertyBag& PropBag) const
     bag.WriteProperty(QStringLiteral("LockHover"), hoverColorLocks_, 0);
     bag.WriteProperty(QStringLiteral("cGradient"), gradientColor_, kFaceDefault);
     bag.WriteProperty(QStringLiteral("Gradient"), gradientMode_, 0);
-    bag.WriteProperty(QStringLiteral("CapStyle"), captionStyle_, 0);
+    bag.WriteProperty(QStringLiteral("CapStyle"), int(captionStyle_), 0);
     bag.WriteProperty(QStringLiteral("Mode"), mode_);
     bag.WriteProperty(QStringLiteral("Value"), value_);
     bag.WriteProperty(QStringLiteral("CustomClick"), customClick_, 0);
-    bag.WriteProperty(QStringLiteral("ImgAlign"), pictureAlign_, 0);
+    bag.WriteProperty(QStringLiteral("ImgAlign"), int(pictureAlign_), 0);
     if (!picture_.isNull())
         bag.WriteProperty(QStringLiteral("Image"), QVariant::fromValue(picture_));
     // A loaded size of 0 stands for the default.

@@ -138,7 +138,8 @@ void lumoButtons_H::setCaptionAlign(int nAlign)
 {
     if (!inRange(nAlign, 0, 2))
         return;
-    if (nAlign != 2 && pictureAlign_ >= 4 && pictureWidth_ + pictureHeight_ >= 1) {
+    const bool stacked = pictureAlign_ == PicturePlace::AboveCaption || pictureAlign_ == PicturePlace::BelowCaption;
+    if (nAlign != 2 && stacked && pictureWidth_ + pictureHeight_ >= 1) {
         showDesignMessage(QStringLiteral("When button images are aligned top/bottom center, ") + kNewLine +
                           QStringLiteral("button captions can only be center aligned"));
         return;
@@ -149,9 +150,9 @@ void lumoButtons_H::setCaptionAlign(int nAlign)
     notify(QStringLiteral("CapAlign"));
 }
 
-void lumoButtons_H::setCaptionStyle(int nStyle)
+void lumoButtons_H::setCaptionStyle(CaptionEffect nStyle)
 {
-    if (!inRange(nStyle, 0, 2))
+    if (!inRange(int(nStyle), 0, 2))
         return;
     captionStyle_ = nStyle;
     notify(QStringLiteral("CapStyle"));
@@ -215,12 +216,12 @@ void lumoButtons_H::setPicture(const vistrelo::buttons::Picture& xPic)
     notify(QStringLiteral("Image"));
 }
 
-void lumoButtons_H::setPictureAlign(int ImgAlign)
+void lumoButtons_H::setPictureAlign(PicturePlace ImgAlign)
 {
-    if (!inRange(ImgAlign, 0, 5))
+    if (!inRange(int(ImgAlign), 0, 5))
         return;
     pictureAlign_ = ImgAlign;
-    if (ImgAlign >= 4)
+    if (ImgAlign == PicturePlace::AboveCaption || ImgAlign == PicturePlace::BelowCaption)
         setCaptionAlign(2);
     LayoutCaption();
     Redraw();

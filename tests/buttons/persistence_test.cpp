@@ -38,10 +38,10 @@ TEST_F(Persistence, PairsAreSavedInTheirFixedOrder)
     button->setShowFocusRect(false);
     button->setGradientColor(0x123456);
     button->setGradientMode(3);
-    button->setCaptionStyle(1);
+    button->setCaptionStyle(buttons::CaptionEffect::Embossed);
     button->setMode(1);
     button->setCustomClick(4);
-    button->setPictureAlign(2);
+    button->setPictureAlign(buttons::PicturePlace::Right);
     button->setPicture(framedBitmap(QSize(16, 16), QRect(4, 4, 8, 8)));
     button->setPictureSize(1);
     button->setEnabled(false);
@@ -79,8 +79,8 @@ const RoundTrip kRoundTrips[] = {
      [](const lumoButtons_H& b) {
          return b.GradientMode() == 4 && b.GradientColor() == 0x00FF00 && b.HoverBackColor() == 0x00FF00;
      }},
-    {"CaptionStyle", "CapStyle", [](lumoButtons_H& b) { b.setCaptionStyle(2); },
-     [](const lumoButtons_H& b) { return b.CaptionStyle() == 2; }},
+    {"CaptionStyle", "CapStyle", [](lumoButtons_H& b) { b.setCaptionStyle(buttons::CaptionEffect::Engraved); },
+     [](const lumoButtons_H& b) { return b.CaptionStyle() == buttons::CaptionEffect::Engraved; }},
     {"CheckedCheckBox", "Value", [](lumoButtons_H& b) { b.setMode(1); b.setValue(true); },
      [](const lumoButtons_H& b) { return b.Mode() == 1 && b.Value(); }},
     {"CustomClick", "CustomClick", [](lumoButtons_H& b) { b.setCustomClick(6); },

@@ -399,7 +399,7 @@ TEST_F(Styles, AroundContentFallsBackToThePictureWithoutACaption)
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 0));
     b->setPicture(Picture(image, Picture::Kind::Bitmap));
-    b->setPictureAlign(4);
+    b->setPictureAlign(buttons::PicturePlace::AboveCaption);
     applyState(b, State::Default);
     const buttons::PixelRect pic = probe(b).pictureRect();
     // With no caption the caption rectangle is empty at (0, 0), so e = 1.
