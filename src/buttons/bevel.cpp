@@ -49,9 +49,8 @@ void drawEdges(BackBuffer& buffer, const EdgePoints& points, const EdgeColours& 
         buffer.moveTo(points[std::size_t(from)]);
         buffer.lineTo(points[std::size_t(from + 1)]);
     }
-    // Without any side drawn there is no bevel pen, and a frameless look must stay so.
-    if (!penChosen)
-        return;
+    // Always drawn, even with no side drawn: then in whatever pen the surface held last
+    // (on a frameless style-5 button, the last fill's or gradient stripe's colour).
     buffer.moveTo(points[14]);
     buffer.lineTo(points[15]);
 }

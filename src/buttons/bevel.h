@@ -21,7 +21,8 @@ EdgePoints edgePoints(int SW, int SH, int faceLeft, int faceRight, int shape);
 
 // Draws the rings in their colours; `outerPenStyle` (a PenStyle, or -1 for solid) is the
 // outer ring's pen. The bottom of the outer ring is drawn once more to its full length,
-// which on slanted shapes completes the bottom edge.
+// which on slanted shapes completes the bottom edge, in the pen selected last (with no side
+// drawn, the one the surface already held).
 void drawEdges(BackBuffer& buffer, const EdgePoints& points, const EdgeColours& colours, int outerPenStyle);
 
 }  // namespace vistrelo::buttons

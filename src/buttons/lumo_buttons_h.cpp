@@ -81,14 +81,14 @@ void lumoButtons_H::changeEvent(QEvent* event)
     case QEvent::FontChange:
         // Font changes that did not come through the Font property (inherited ones).
         if (!settingBase_) {
-            RefreshCache(QStringLiteral("Font"));
+            refreshCaptionFont();
             LayoutCaption();
             Redraw();
         }
         break;
     case QEvent::PaletteChange:
         // System colours come from the palette.
-        RefreshCache(QStringLiteral("BackColor"));
+        refreshFaceColours();
         containerBackColor_ = containerColour();
         Redraw();
         break;

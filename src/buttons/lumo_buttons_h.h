@@ -1,9 +1,11 @@
 #pragma once
 
 #include "buttons/back_buffer.h"
+#include "buttons/button_codes.h"
 #include "buttons/colour.h"
 #include "buttons/picture.h"
 #include "buttons/property_bag.h"
+#include "buttons/style_render.h"
 
 #include <QBasicTimer>
 #include <QFont>
@@ -59,9 +61,8 @@ public:
     int CaptionAlign() const { return captionAlign_; }
     void setCaptionAlign(int nAlign);
 
-    // 0 flat, 1 embossed, 2 engraved.
-    int CaptionStyle() const { return captionStyle_; }
-    void setCaptionStyle(int nStyle);
+    vistrelo::buttons::CaptionEffect CaptionStyle() const { return captionStyle_; }
+    void setCaptionStyle(vistrelo::buttons::CaptionEffect nStyle);
 
     // 0 normal press; 1..8 move the window one pixel while pressed (custom shapes).
     int CustomClick() const { return customClick_; }
@@ -74,9 +75,9 @@ public:
     const vistrelo::buttons::Picture& Picture() const { return picture_; }
     void setPicture(const vistrelo::buttons::Picture& xPic);
 
-    // 0..5; 4 top centre and 5 bottom centre force a centred caption.
-    int PictureAlign() const { return pictureAlign_; }
-    void setPictureAlign(int ImgAlign);
+    // Above or below the caption forces a centred caption.
+    vistrelo::buttons::PicturePlace PictureAlign() const { return pictureAlign_; }
+    void setPictureAlign(vistrelo::buttons::PicturePlace ImgAlign);
 
     bool Enabled() const;
     void setEnabled(bool bEnabled);
@@ -228,11 +229,6 @@ private:
     // OptionToggle actions.
     enum OptionAction { kLeaveGroup = -1, kClearOthers = 0, kJoinGroup = 1, kAskGroup = 2 };
 
-    // Work data of one redraw: 16 edge points and the edge colours 1..12 (0 unused).
-    using EdgePoints = std::array<QPoint, 16>;
-    using EdgeColours = std::array<Colour, 13>;
-    using Renderer = void (lumoButtons_H::*)(EdgePoints&, EdgeColours&, short&, short&);
-
     // lumo_properties.cpp
     void notify(const QString& key);
     void showDesignMessage(const QString& text);
@@ -248,11 +244,19 @@ private:
     // lumo_caches.cpp
     void BackBuffer(bool create);
     void ResizeHandling();
-    void SetPenBrush(bool select, int kind, Colour colour, bool alsoPen = false, int width = 1, int style = 0);
+    // The buffer's one pen and its text colour (system colours translated).
+    void selectPen(Colour colour, int width = 1, int style = vistrelo::buttons::kPenSolid);
+    void selectTextColour(Colour colour);
     Colour TranslateColor(Colour colour) const;
-    void RefreshCache(const QString& what);
+    // The caches derived from the properties: the caption font in the buffer, the
+    // picture's size and kind, and the four face colours.
+    void refreshCaptionFont();
+    void refreshPictureFacts();
+    void refreshFaceColours();
     QSize screenPixels() const;
     Colour containerColour() const;
+    // lumo_persistence.cpp
+    Colour formBackColor() const;
 
     // lumo_shape.cpp
     void BuildShape();
@@ -264,28 +268,22 @@ private:
     void OutlineShape(Colour frameColour);
 
     // lumo_paint.cpp
-    static Renderer rendererFor(int style);
+    // The button's state as the styles see it.
+    vistrelo::buttons::RenderInput renderInput() const;
     void Redraw();
     void redraw(bool refreshSurface);
-    void PaintBackground(Colour face, short& edgeState, short& result, Colour& gradient, Colour& hover);
-    void settleResult(EdgeColours& colours, short& result) const;
+    // Clips to the shape and fills the face; returns the shape step's result (0: the
+    // button was moved instead of drawn).
+    short PaintBackground(Colour face, Colour gradient, Colour hover);
 
     // lumo_styles.cpp
-    void RenderStyle0(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle1(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle2(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle3(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle4(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle5(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle6(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void RenderStyle7(EdgePoints& points, EdgeColours& colours, short& edgeState, short& result);
-    void DrawEdges(EdgePoints& points, const EdgeColours& colours, int outerPenStyle);
-    void DrawFocus(Colour colour, bool solid, bool aroundContent);
+    void DrawFocus(const vistrelo::buttons::FocusRequest& request);
 
     // lumo_content.cpp
     void LayoutCaption();
     void LayoutCaption(bool& rebuildPicture);
-    void DrawContent(Colour face, Colour captionColour, bool valueFlag, bool& modeFlag);
+    // `hoverCaption` is the caption colour while hovered (normally HoverForeColor).
+    void DrawContent(Colour face, Colour captionColour, bool valueFlag, bool modeFlag, Colour hoverCaption);
     void DrawPicture(vistrelo::buttons::PixelRect rect);
     QString displayCaption() const;
     int captionFlags() const;
@@ -310,14 +308,14 @@ private:
     int mode_ = 0;
     QString caption_;
     int captionAlign_ = 2;
-    int captionStyle_ = 0;
+    vistrelo::buttons::CaptionEffect captionStyle_ = vistrelo::buttons::CaptionEffect::Flat;
     int customClick_ = 0;
     int buttonShape_ = 0;
     vistrelo::buttons::Picture picture_;
-    int pictureAlign_ = 0;
+    vistrelo::buttons::PicturePlace pictureAlign_ = vistrelo::buttons::PicturePlace::Left;
     bool showFocusRect_ = true;
     bool value_ = false;
-    mutable short imgSize_ = 0;
+    mutable short imgSize_ = 16;
     short mousePointer_ = 0;
     vistrelo::buttons::Picture mouseIcon_;
     Colour foreColor_ = vistrelo::buttons::kSystemButtonText;

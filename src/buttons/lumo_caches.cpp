@@ -15,7 +15,7 @@ void lumoButtons_H::BackBuffer(bool create)
         return;
     }
     buffer_.createSurface();
-    RefreshCache(QStringLiteral("Font"));
+    refreshCaptionFont();
     if (!buffer_.hasBitmap()) {
         buffer_.createBitmap(size());
         // Pixels no render reaches (between a custom shape's frame and its clip, at
@@ -37,22 +37,14 @@ void lumoButtons_H::ResizeHandling()
     Redraw();
 }
 
-void lumoButtons_H::SetPenBrush(bool select, int kind, Colour colour, bool alsoPen, int width, int style)
+void lumoButtons_H::selectPen(Colour colour, int width, int style)
 {
-    if (!select) {
-        buffer_.restoreStockObjects();
-        return;
-    }
-    switch (kind) {
-    case 0:
-        buffer_.selectBrush(colour);
-        if (alsoPen)
-            buffer_.selectPen(Pen{colour, width, style});
-        break;
-    case 1: buffer_.selectPen(Pen{colour, width, style}); break;
-    case 2: buffer_.setTextColour(TranslateColor(colour)); break;
-    default: break;
-    }
+    buffer_.selectPen(Pen{colour, width, style});
+}
+
+void lumoButtons_H::selectTextColour(Colour colour)
+{
+    buffer_.setTextColour(TranslateColor(colour));
 }
 
 Colour lumoButtons_H::TranslateColor(Colour colour) const
@@ -75,48 +67,30 @@ Colour lumoButtons_H::containerColour() const
     return fromQColor(QApplication::palette().color(QPalette::Window));
 }
 
-void lumoButtons_H::RefreshCache(const QString& what)
+void lumoButtons_H::refreshCaptionFont()
 {
-    if (what.compare(QLatin1String("Font"), Qt::CaseInsensitive) == 0) {
-        buffer_.selectFont(captionFont(font(), vistrelo::twipsPerPixel(this)));
-        return;
-    }
-    if (what.compare(QLatin1String("Picture"), Qt::CaseInsensitive) == 0) {
-        if (picture_.isNull()) {
-            shapeBitmap_ = QImage();
-            shapeBitmapWidth_ = shapeBitmapHeight_ = 0;
-            pictureWidth_ = pictureHeight_ = 0;
-            return;
-        }
-        pictureIsIcon_ = picture_.isIcon() ? 1 : 0;
-        pictureWidth_ = picture_.width();
-        pictureHeight_ = picture_.height();
-        return;
-    }
-    if (what.compare(QLatin1String("BackColor"), Qt::CaseInsensitive) != 0)
-        return;
+    buffer_.selectFont(captionFont(font(), vistrelo::twipsPerPixel(this)));
+}
 
-    const Colour B = TranslateColor(backColor_);
-    const Colour H = TranslateColor(hoverBackColor_);
-    faceColor_ = pressedFaceColor_ = B;
-    hoverFaceColor_ = H;
-    switch (buttonStyle_) {
-    case 7:
-        faceColor_ = Shade(B, 31, false);
-        pressedFaceColor_ = Shade(kGrey, -16, false);
-        hoverFaceColor_ = Shade(H, 31, false);
-        checkedFaceColor_ = Shade(kGrey, 16, true);
-        break;
-    case 2:
-        faceColor_ = Shade(B, 48, true);
-        pressedFaceColor_ = Shade(faceColor_, -32, true);
-        hoverFaceColor_ = Shade(H, 48, true);
-        checkedFaceColor_ = Shade(kWhite, -32, true);
-        break;
-    case 3:
-        pressedFaceColor_ = Shade(kGrey, 12, false);
-        checkedFaceColor_ = Shade(pressedFaceColor_, 31, false);
-        break;
-    default: checkedFaceColor_ = Shade(kWhite, -32, false); break;
+void lumoButtons_H::refreshPictureFacts()
+{
+    if (picture_.isNull()) {
+        shapeBitmap_ = QImage();
+        shapeBitmapWidth_ = shapeBitmapHeight_ = 0;
+        pictureWidth_ = pictureHeight_ = 0;
+        return;
     }
+    pictureIsIcon_ = picture_.isIcon() ? 1 : 0;
+    pictureWidth_ = picture_.width();
+    pictureHeight_ = picture_.height();
+}
+
+void lumoButtons_H::refreshFaceColours()
+{
+    const FaceColours colours =
+        faceColours(buttonStyle_, TranslateColor(backColor_), TranslateColor(hoverBackColor_));
+    faceColor_ = colours.normal;
+    pressedFaceColor_ = colours.pressed;
+    hoverFaceColor_ = colours.hover;
+    checkedFaceColor_ = colours.checked;
 }

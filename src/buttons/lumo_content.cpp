@@ -37,9 +37,9 @@ void lumoButtons_H::LayoutCaption(bool& rebuildPicture)
     in.faceRight = faceRight_;
     in.hasCaption = !caption_.isEmpty();
     in.captionAlign = captionAlign_;
-    in.captionStyle = captionStyle_;
+    in.captionStyle = int(captionStyle_);
     in.hasPicture = pictureWidth_ + pictureHeight_ > 0;
-    in.pictureAlign = pictureAlign_;
+    in.pictureAlign = int(pictureAlign_);
     in.imgSize = imgSize_ > 0 ? imgSize_ : 16;
     in.pictureSize = QSize(pictureWidth_, pictureHeight_);
 
@@ -59,7 +59,7 @@ void lumoButtons_H::LayoutCaption(bool& rebuildPicture)
         MaskPicture(pictureRect_.width(), pictureRect_.height(), nullptr);
 }
 
-void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFlag, bool& modeFlag)
+void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFlag, bool modeFlag, Colour hoverCaption)
 {
     PixelRect cap = captionRect_;
     PixelRect pic = pictureRect_;
@@ -76,20 +76,20 @@ void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFla
     const QString text = displayCaption();
     const int flags = captionFlags();
     const auto draw = [&](const PixelRect& r, Colour colour) {
-        SetPenBrush(true, 2, colour);
+        selectTextColour(colour);
         buffer_.drawText(r, flags, text);
     };
 
     if (Enabled()) {
         Colour colour;
         if (hovering_ && !pressedLook())
-            colour = TranslateColor(hoverForeColor_);
+            colour = TranslateColor(hoverCaption);
         else if (!value_ && gradientMode_ != 0)
             colour = TranslateColor(foreColor_);
         else
             colour = buttonStyle_ == 7 ? captionColour : TranslateColor(foreColor_);
-        if (captionStyle_ != 0) {
-            const std::int16_t d = captionStyle_ == 2 ? 40 : -40;
+        if (captionStyle_ != CaptionEffect::Flat) {
+            const std::int16_t d = captionStyle_ == CaptionEffect::Engraved ? 40 : -40;
             draw(cap.translated(-1, 0), Shade(face, d, false));
             draw(cap.translated(1, 2), Shade(face, std::int16_t(-d), false));
             cap = cap.translated(0, 1);

@@ -6,19 +6,36 @@
 
 using namespace vistrelo::buttons;
 
-lumoButtons_H::Renderer lumoButtons_H::rendererFor(int style)
+RenderInput lumoButtons_H::renderInput() const
 {
-    switch (style) {
-    case 0: return &lumoButtons_H::RenderStyle0;
-    case 1: return &lumoButtons_H::RenderStyle1;
-    case 2: return &lumoButtons_H::RenderStyle2;
-    case 3: return &lumoButtons_H::RenderStyle3;
-    case 4: return &lumoButtons_H::RenderStyle4;
-    case 5: return &lumoButtons_H::RenderStyle5;
-    case 6: return &lumoButtons_H::RenderStyle6;
-    case 7: return &lumoButtons_H::RenderStyle7;
-    default: return nullptr;
-    }
+    RenderInput in;
+    in.width = width();
+    in.height = height();
+    in.style = buttonStyle_;
+    in.shape = buttonShape_;
+    in.mode = mode_;
+    in.faceLeft = faceLeft_;
+    in.faceRight = faceRight_;
+    in.enabled = Enabled();
+    in.value = value_;
+    in.held = held_;
+    in.hovering = hovering_;
+    in.over = flag(kOver);
+    in.pressed = flag(kPressed);
+    in.defaultLook = flag(kDefaultLook);
+    in.showFocusRect = showFocusRect_;
+    in.designing = !userMode_;
+    in.gradientMode = gradientMode_;
+    in.gradientColour = TranslateColor(gradientColor_);
+    in.foreColour = TranslateColor(foreColor_);
+    in.foreColorProperty = foreColor_;
+    in.hoverForeColorProperty = hoverForeColor_;
+    in.faceColor = faceColor_;
+    in.pressedFaceColor = pressedFaceColor_;
+    in.hoverFaceColor = hoverFaceColor_;
+    in.checkedFaceColor = checkedFaceColor_;
+    in.containerBackColor = containerBackColor_;
+    return in;
 }
 
 void lumoButtons_H::Redraw()
@@ -37,61 +54,70 @@ void lumoButtons_H::redraw(bool refreshSurface)
         return;
     }
     ++redrawCount_;
-    EdgePoints points{};
-    EdgeColours colours{};
-    short edgeState = 0;
-    short result = 0;
-    if (const Renderer renderer = rendererFor(buttonStyle_))
-        (this->*renderer)(points, colours, edgeState, result);
-    const Colour frameColour = colours[12];
+    if (buttonStyle_ < 0 || buttonStyle_ > 7)
+        return;
+
+    // What every style does first: its face and gradient, and the background.
+    RenderInput input = renderInput();
+    const Background background = styleBackground(input);
+    input.face = background.face;
+    short result = PaintBackground(background.face, background.gradient, hoverFaceColor_);
     if (result == 0)
-        return;  // the window keeps its previous picture
+        return;  // moved by a custom click: the window keeps its previous picture
+
+    const StyleDrawing drawing = renderStyle(input);
+    DrawContent(input.face, drawing.captionColour, drawing.valueFlag, drawing.modeFlag,
+                drawing.hoverCaptionColour.value_or(hoverForeColor_));
+    if (drawing.designerEllipse) {
+        buffer_.removeClip();
+        selectPen(*drawing.designerEllipse, 1, kPenDot);
+        buffer_.ellipseOutline(0, 0, width() - 1, height() - 1);
+        buffer_.setClip(innerRegion1_);
+    }
+    drawStyleEdges(buffer_, input, drawing);
+    if (drawing.outcome == RenderOutcome::ShowUnframed)
+        result = 1;
+    if (drawing.focus)
+        DrawFocus(*drawing.focus);
+
     BackBuffer(false);
     if (result > 1 && buttonShape_ >= 4 && buttonShape_ <= 8)
-        OutlineShape(frameColour);
+        OutlineShape(drawing.edgeColours[12]);
     surfaceStale_ = false;
     if (refreshSurface && !painting_)
         update();
 }
 
-void lumoButtons_H::PaintBackground(Colour face, short& edgeState, short& result, Colour& gradient, Colour& hover)
+short lumoButtons_H::PaintBackground(Colour face, Colour gradient, Colour hover)
 {
-    result = ShapeFrame();
+    const short result = ShapeFrame();
     if (result == 0)
-        return;
+        return result;
     const bool pushed = pressedLook();
-    edgeState = pushed ? 2 : flag(kDefaultLook) ? 1 : 0;
     if (hover < 0)
         hover = face;
     const bool hoverFill = hovering_ && ((mode_ == 0 && !pushed) || (mode_ > 0 && !value_));
     const Colour fill = hoverFill ? hover : face;
-    const int SW = buffer_.width();
-    const int SH = buffer_.height();
+    const int bufferWidth = buffer_.width();
+    const int bufferHeight = buffer_.height();
 
     if (gradientMode_ != 0 && !value_ && buttonShape_ < 7) {
         if (hovering_ && !pushed && gradientColor_ != hoverBackColor_) {
-            buffer_.DrawRect(0, 0, SW, SH, hover);  // a plain hover fill replaces the gradient
+            buffer_.DrawRect(0, 0, bufferWidth, bufferHeight, hover);  // a plain hover fill replaces the gradient
         } else {
             if (gradient < 0)
                 gradient = face;
             buffer_.GradientFill(face, gradient, gradientMode_, screenPixels());
         }
-    } else if (buttonStyle_ == 2 && (Enabled() || mode_ > 0) && SH > 0) {
+    } else if (buttonStyle_ == 2 && (Enabled() || mode_ > 0) && bufferHeight > 0) {
         // The shine: each row a little darker, 25 below the fill at the bottom edge.
-        const float perRow = 25.0f / float(SH);
-        for (int i = 0; i <= SH; ++i) {
-            const auto d = std::int16_t(std::nearbyint(-perRow * float(i)));
-            buffer_.DrawRect(0, i, SW, i + 1, Shade(fill, d, true));
+        const float perRow = 25.0f / float(bufferHeight);
+        for (int row = 0; row <= bufferHeight; ++row) {
+            const auto delta = std::int16_t(std::nearbyint(-perRow * float(row)));
+            buffer_.DrawRect(0, row, bufferWidth, row + 1, Shade(fill, delta, true));
         }
     } else {
-        buffer_.DrawRect(0, 0, SW, SH, fill);
+        buffer_.DrawRect(0, 0, bufferWidth, bufferHeight, fill);
     }
-}
-
-void lumoButtons_H::settleResult(EdgeColours& colours, short& result) const
-{
-    if (buttonShape_ < 6 || (buttonShape_ == 6 && !hovering_ && !pressedLook()))
-        result = 1;
-    else
-        colours[12] = kBlack;  // shapes 6 to 8 are framed in black
+    return result;
 }

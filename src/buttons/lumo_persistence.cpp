@@ -42,18 +42,29 @@ Picture readPicture(const QVariant& value)
 
 }  // namespace
 
+Colour lumoButtons_H::formBackColor() const
+{
+    // A form's back colour is the button-face system colour, kept as such, unless the form
+    // was given a colour of its own.
+    const QWidget* form = parentWidget() ? parentWidget()->window() : nullptr;
+    if (form && form->palette().isBrushSet(QPalette::Active, QPalette::Window))
+        return fromQColor(form->palette().color(QPalette::Window));
+    return kSystemButtonFace;
+}
+
 void lumoButtons_H::InitProperties()
 {
     container_ = parentWidget();
     caption_ = objectName();
     captionAlign_ = 2;
     showFocusRect_ = true;
+    imgSize_ = 16;
     hoverForeColor_ = kSystemButtonText;
     hoverBackColor_ = kSystemButtonFace;
     // The parent's font is inherited by the widget itself; nothing to copy.
     containerBackColor_ = containerColour();
     backColor_ = kSystemButtonFace;
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     for (const char* key : {"Caption", "CapAlign", "Focus", "cFHover", "cBHover", "Font"})
         notify(QString::fromLatin1(key));
 }
@@ -81,20 +92,18 @@ void lumoButtons_H::ReadProperties(const PropertyBag& PropBag)
     picture_ = readPicture(bag.ReadProperty(QStringLiteral("Image")));
     const int size = toLong(bag.ReadProperty(QStringLiteral("ImgSize")), 16);
     imgSize_ = short(size == 0 || (size >= 16 && size <= 48 && size % 8 == 0) ? size : 16);
-    pictureAlign_ = readEnum(bag, QStringLiteral("ImgAlign"), 0, 0, 5);
+    pictureAlign_ = PicturePlace(readEnum(bag, QStringLiteral("ImgAlign"), 0, 0, 5));
     hoverForeColor_ = readColour(bag, QStringLiteral("cFHover"), kSystemButtonText);
     setBaseEnabled(toBoolean(bag.ReadProperty(QStringLiteral("Enabled")), true));
-    const QWidget* form = parentWidget() ? parentWidget()->window() : nullptr;
-    backColor_ = readColour(bag, QStringLiteral("cBack"),
-                            form ? fromQColor(form->palette().color(QPalette::Window)) : kSystemButtonFace);
+    backColor_ = readColour(bag, QStringLiteral("cBack"), formBackColor());
     hoverBackColor_ = readColour(bag, QStringLiteral("cBHover"), backColor_);
     hoverColorLocks_ = toLong(bag.ReadProperty(QStringLiteral("LockHover")), 0);
-    captionStyle_ = readEnum(bag, QStringLiteral("CapStyle"), 0, 0, 2);
+    captionStyle_ = CaptionEffect(readEnum(bag, QStringLiteral("CapStyle"), 0, 0, 2));
     setMouseIcon(readPicture(bag.ReadProperty(QStringLiteral("mIcon"))));
     setMousePointer(toLong(bag.ReadProperty(QStringLiteral("mPointer")), 0));
 
-    RefreshCache(QStringLiteral("Picture"));
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshPictureFacts();
+    refreshFaceColours();
     setCaption(caption_);
     if (mode_ == 2)
         OptionToggle(kJoinGroup);
@@ -117,14 +126,15 @@ void lumoButtons_H::WriteProperties(PropertyBag& PropBag) const
     bag.WriteProperty(QStringLiteral("LockHover"), hoverColorLocks_, 0);
     bag.WriteProperty(QStringLiteral("cGradient"), gradientColor_, kFaceDefault);
     bag.WriteProperty(QStringLiteral("Gradient"), gradientMode_, 0);
-    bag.WriteProperty(QStringLiteral("CapStyle"), captionStyle_, 0);
+    bag.WriteProperty(QStringLiteral("CapStyle"), int(captionStyle_), 0);
     bag.WriteProperty(QStringLiteral("Mode"), mode_);
     bag.WriteProperty(QStringLiteral("Value"), value_);
     bag.WriteProperty(QStringLiteral("CustomClick"), customClick_, 0);
-    bag.WriteProperty(QStringLiteral("ImgAlign"), pictureAlign_, 0);
+    bag.WriteProperty(QStringLiteral("ImgAlign"), int(pictureAlign_), 0);
     if (!picture_.isNull())
         bag.WriteProperty(QStringLiteral("Image"), QVariant::fromValue(picture_));
-    bag.WriteProperty(QStringLiteral("ImgSize"), int(imgSize_), 16);
+    // A loaded size of 0 stands for the default.
+    bag.WriteProperty(QStringLiteral("ImgSize"), imgSize_ > 0 ? int(imgSize_) : 16, 16);
     bag.WriteProperty(QStringLiteral("Enabled"), Enabled(), true);
     bag.WriteProperty(QStringLiteral("cBack"), backColor_);
     bag.WriteProperty(QStringLiteral("mPointer"), int(mousePointer_), 0);

@@ -4,8 +4,9 @@
 
 namespace vistrelo::buttons {
 
-// A look inside one button for the render tool and the tests: its private drawing state
-// and the steps of its paint pipeline, which the windows never need.
+// A look inside one button for the render tool and the tests: its state, caches, shape
+// and the picture it shows, which the windows never need. The styles themselves are
+// functions of buttons/style_render.h and are tested without a button.
 class LumoProbe {
 public:
     using Flag = lumoButtons_H::StateFlag;
@@ -27,14 +28,9 @@ public:
     short lastButton() const { return b_.lastButton_; }
 
     Colour faceColor() const { return b_.faceColor_; }
-    Colour pressedFaceColor() const { return b_.pressedFaceColor_; }
-    Colour hoverFaceColor() const { return b_.hoverFaceColor_; }
     Colour checkedFaceColor() const { return b_.checkedFaceColor_; }
     Colour containerBackColor() const { return b_.containerBackColor_; }
 
-    int pictureWidth() const { return b_.pictureWidth_; }
-    int pictureHeight() const { return b_.pictureHeight_; }
-    int pictureIsIcon() const { return b_.pictureIsIcon_; }
     const QImage& shapeBitmap() const { return b_.shapeBitmap_; }
 
     int faceLeft() const { return b_.faceLeft_; }
@@ -53,7 +49,6 @@ public:
     // The resize handling as the host runs it on a size change.
     void resizeHandling() { b_.ResizeHandling(); }
     void redraw() { b_.Redraw(); }
-    void buildShape() { b_.BuildShape(); }
     // One hover check now, as the 50 ms tick runs it; whether the tick is running.
     void checkHover() { b_.CheckHover(b_.hoverTimer_.timerId()); }
     bool hoverTimerActive() const { return b_.hoverTimer_.isActive(); }

@@ -70,7 +70,7 @@ void lumoButtons_H::setButtonStyle(int Style)
     if (buttonShape_ < 4 || ((old == 5 || Style == 5) && buttonShape_ < 7))
         BuildShape();
     LayoutCaption();
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     Redraw();
     notify(QStringLiteral("BackStyle"));
 }
@@ -138,7 +138,8 @@ void lumoButtons_H::setCaptionAlign(int nAlign)
 {
     if (!inRange(nAlign, 0, 2))
         return;
-    if (nAlign != 2 && pictureAlign_ >= 4 && pictureWidth_ + pictureHeight_ >= 1) {
+    const bool stacked = pictureAlign_ == PicturePlace::AboveCaption || pictureAlign_ == PicturePlace::BelowCaption;
+    if (nAlign != 2 && stacked && pictureWidth_ + pictureHeight_ >= 1) {
         showDesignMessage(QStringLiteral("When button images are aligned top/bottom center, ") + kNewLine +
                           QStringLiteral("button captions can only be center aligned"));
         return;
@@ -149,9 +150,9 @@ void lumoButtons_H::setCaptionAlign(int nAlign)
     notify(QStringLiteral("CapAlign"));
 }
 
-void lumoButtons_H::setCaptionStyle(int nStyle)
+void lumoButtons_H::setCaptionStyle(CaptionEffect nStyle)
 {
-    if (!inRange(nStyle, 0, 2))
+    if (!inRange(int(nStyle), 0, 2))
         return;
     captionStyle_ = nStyle;
     notify(QStringLiteral("CapStyle"));
@@ -198,7 +199,7 @@ void lumoButtons_H::setPicture(const vistrelo::buttons::Picture& xPic)
     picture_ = xPic;
     if (imgSize_ == 0)
         imgSize_ = 16;
-    RefreshCache(QStringLiteral("Picture"));
+    refreshPictureFacts();
     if (buttonShape_ < 7) {
         bool rebuildPicture = true;
         LayoutCaption(rebuildPicture);
@@ -215,12 +216,12 @@ void lumoButtons_H::setPicture(const vistrelo::buttons::Picture& xPic)
     notify(QStringLiteral("Image"));
 }
 
-void lumoButtons_H::setPictureAlign(int ImgAlign)
+void lumoButtons_H::setPictureAlign(PicturePlace ImgAlign)
 {
-    if (!inRange(ImgAlign, 0, 5))
+    if (!inRange(int(ImgAlign), 0, 5))
         return;
     pictureAlign_ = ImgAlign;
-    if (ImgAlign >= 4)
+    if (ImgAlign == PicturePlace::AboveCaption || ImgAlign == PicturePlace::BelowCaption)
         setCaptionAlign(2);
     LayoutCaption();
     Redraw();
@@ -343,7 +344,7 @@ void lumoButtons_H::setMouseIcon(const vistrelo::buttons::Picture& nIcon)
 void lumoButtons_H::setFont(const QFont& nFont)
 {
     setBaseFont(nFont);
-    RefreshCache(QStringLiteral("Font"));
+    refreshCaptionFont();
     LayoutCaption();
     Redraw();
     notify(QStringLiteral("Font"));
@@ -362,7 +363,7 @@ void lumoButtons_H::setFontStyle(int nFontStyle)
     f.setItalic((nFontStyle & 4) != 0);
     f.setUnderline((nFontStyle & 8) != 0);
     setBaseFont(f);
-    RefreshCache(QStringLiteral("Font"));
+    refreshCaptionFont();
     LayoutCaption();
     notify(QStringLiteral("Font"));
     Redraw();
@@ -385,7 +386,7 @@ void lumoButtons_H::setBackColor(Colour nColor)
     backColor_ = nColor;
     if (hoverColorLocks_ == 0 || hoverColorLocks_ == 2)
         setHoverBackColor(gradientMode_ != 0 ? gradientColor_ : nColor);
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     Redraw();
     notify(QStringLiteral("cBack"));
 }
@@ -395,7 +396,7 @@ void lumoButtons_H::setGradientColor(Colour nColor)
     if ((hoverColorLocks_ == 0 || hoverColorLocks_ == 2) && gradientMode_ > 0)
         hoverBackColor_ = nColor;
     gradientColor_ = nColor;
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     if (gradientMode_ != 0)
         Redraw();
     notify(QStringLiteral("cGradient"));
@@ -408,7 +409,7 @@ void lumoButtons_H::setGradientMode(int nMode)
     gradientMode_ = nMode;
     if (hoverColorLocks_ == 0 || hoverColorLocks_ == 2) {
         hoverBackColor_ = nMode == 0 ? backColor_ : gradientColor_;
-        RefreshCache(QStringLiteral("BackColor"));
+        refreshFaceColours();
     }
     Redraw();
     notify(QStringLiteral("Gradient"));
@@ -424,7 +425,7 @@ void lumoButtons_H::setResetDefaultColors(bool nDefault)
     setGradientColor(kSystemButtonFace);
     setGradientMode(0);
     setHoverColorLocks(0);
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     DelayDrawing(false);
     notify(QStringLiteral("cGradient"));
     notify(QStringLiteral("cBack"));
@@ -441,7 +442,7 @@ void lumoButtons_H::setHoverColorLocks(int nLock)
         hoverForeColor_ = foreColor_;
         notify(QStringLiteral("cFHover"));
     }
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     notify(QStringLiteral("LockHover"));
 }
 
@@ -471,7 +472,7 @@ void lumoButtons_H::setHoverBackColor(Colour nColor)
         else if (hoverColorLocks_ == 2)
             hoverColorLocks_ = 3;
     }
-    RefreshCache(QStringLiteral("BackColor"));
+    refreshFaceColours();
     notify(QStringLiteral("cBHover"));
 }
 

@@ -159,12 +159,12 @@ void Form1::createControls()
     }
     for (lumoButtons_H* button : lumoButtons_H1) {
         button->setButtonStyle(2);
-        button->setCaptionStyle(2);
+        button->setCaptionStyle(vistrelo::buttons::CaptionEffect::Engraved);
         button->setCustomClick(1);
     }
     for (lumoButtons_H* button : lumoButtons_H2) {
         button->setButtonStyle(2);
-        button->setCaptionStyle(2);
+        button->setCaptionStyle(vistrelo::buttons::CaptionEffect::Engraved);
         button->setCustomClick(1);
     }
 

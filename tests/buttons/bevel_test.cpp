@@ -91,12 +91,14 @@ TEST(Bevel, UndrawnSidesLeaveTheFace)
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0xFFFFFF), ring(0, 0, 9, 9) - QRect(0, 1, 1, 8)));
 }
 
-TEST(Bevel, WithNoSideDrawnNothingIsDrawnAtAll)
+TEST(Bevel, WithNoSideDrawnOnlyTheBottomRowIsDrawnInThePenSelectedLast)
 {
     BackBuffer buffer = makeBuffer(10, 10);
     buffer.selectPen(Pen{0x00FFFF});  // whatever the surface held before
     drawEdges(buffer, edgePoints(10, 10, 0, 10, 0), ringColours(kNoColour, kNoColour, kNoColour), -1);
-    EXPECT_TRUE(SameRegion(pixelsOf(buffer, kFace), QRect(0, 0, 10, 10)));
+    // p14 -> p15 is (-1, 9) -> (9, 9): up to, not including, the last column.
+    EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x00FFFF), QRect(0, 9, 9, 1)));
+    EXPECT_TRUE(SameRegion(pixelsOf(buffer, kFace), QRegion(0, 0, 10, 10) - QRect(0, 9, 9, 1)));
 }
 
 TEST(Bevel, DottedOuterPenOnlyOnTheOuterRing)

@@ -72,7 +72,7 @@ TEST_F(Content, CaptionRectangleFollowsTheMeasuredText)
     const int left = (100 - block.width()) / 2;
     const int top = (30 - block.height()) / 2;
     EXPECT_TRUE(SameRect(probe().captionRect(), PixelRect{left, top, left + block.width(), top + block.height()}));
-    button->setCaptionStyle(2);
+    button->setCaptionStyle(buttons::CaptionEffect::Engraved);
     EXPECT_TRUE(SameRect(probe().captionRect(), PixelRect{(100 - block.width() - 2) / 2, (30 - block.height() - 2) / 2,
                                                           (100 - block.width() - 2) / 2 + block.width() + 2,
                                                           (30 - block.height() - 2) / 2 + block.height() + 2}));
@@ -127,10 +127,10 @@ TEST_F(Content, ShadowPairSitsOnePixelEachSideOfTheCaption)
 {
     struct Case {
         const char* name;
-        int captionStyle;
+        buttons::CaptionEffect captionStyle;
         int d;  // first shadow Shade(face, d), second Shade(face, -d)
     };
-    for (const Case c : {Case{"engraved", 2, 40}, Case{"embossed", 1, -40}}) {
+    for (const Case c : {Case{"engraved", buttons::CaptionEffect::Engraved, 40}, Case{"embossed", buttons::CaptionEffect::Embossed, -40}}) {
         SCOPED_TRACE(c.name);
         lumoButtons_H* b = makeButton(QSize(100, 30));
         b->setBackColor(0x808080);
@@ -187,7 +187,7 @@ TEST_F(Content, PushedInContentShiftsExceptOnStyleThree)
         b->setButtonStyle(c.style);
         b->setButtonShape(c.shape);
         b->setPicture(solidPicture(QSize(16, 16)));
-        b->setPictureAlign(4);
+        b->setPictureAlign(buttons::PicturePlace::AboveCaption);
         const QRect rest = pictureBox(probe(b).surface());
         ASSERT_EQ(rest, QRect(42, 22, 16, 16));
         if (c.mode == 1) {

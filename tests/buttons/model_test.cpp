@@ -51,10 +51,10 @@ TEST_F(Model, OutOfRangeEnumerationsAreIgnored)
         {"ButtonStyle", [&] { button->setButtonStyle(8); return button->ButtonStyle(); }},
         {"Mode", [&] { button->setMode(-1); return button->Mode(); }},
         {"CaptionAlign", [&] { button->setCaptionAlign(3); return button->CaptionAlign(); }},
-        {"CaptionStyle", [&] { button->setCaptionStyle(3); return button->CaptionStyle(); }},
+        {"CaptionStyle", [&] { button->setCaptionStyle(buttons::CaptionEffect(3)); return int(button->CaptionStyle()); }},
         {"CustomClick", [&] { button->setCustomClick(9); return button->CustomClick(); }},
         {"ButtonShape", [&] { button->setButtonShape(9); return button->ButtonShape(); }},
-        {"PictureAlign", [&] { button->setPictureAlign(6); return button->PictureAlign(); }},
+        {"PictureAlign", [&] { button->setPictureAlign(buttons::PicturePlace(6)); return int(button->PictureAlign()); }},
         {"PictureSize", [&] { button->setPictureSize(5); return button->PictureSize(); }},
         {"GradientMode", [&] { button->setGradientMode(5); return button->GradientMode(); }},
     };
@@ -136,7 +136,7 @@ const Refusal kRefusals[] = {
     {"CaptionAlignWithStackedPicture",
      [](lumoButtons_H& b) {
          b.setPicture(framedBitmap(QSize(16, 16), QRect(4, 4, 8, 8)));
-         b.setPictureAlign(4);
+         b.setPictureAlign(buttons::PicturePlace::AboveCaption);
      },
      [](lumoButtons_H& b) { b.setCaptionAlign(0); }, [](const lumoButtons_H& b) { return b.CaptionAlign() == 2; },
      QStringLiteral("When button images are aligned top/bottom center, \nbutton captions can only be center aligned")},

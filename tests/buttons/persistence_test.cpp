@@ -2,10 +2,12 @@
 
 #include <QFont>
 #include <functional>
+#include <optional>
 
 namespace vistrelo::test {
 namespace {
 
+using buttons::toLong;
 using Persistence = ButtonFixture;
 
 PropertyBag saved(const lumoButtons_H& b)
@@ -17,9 +19,11 @@ PropertyBag saved(const lumoButtons_H& b)
 
 TEST_F(Persistence, NewButtonSavesOnlyThePairsWithoutADefault)
 {
-    // The picture size is unset (0) until a picture or size is given, and 0 is not the
-    // saving default of 16.
-    EXPECT_EQ(saved(*button).keys(), (QStringList{"Font", "Mode", "Value", "ImgSize", "cBack"}));
+    // The picture size starts at its default of 16 pixels, so it is left out.
+    const PropertyBag bag = saved(*button);
+    EXPECT_EQ(bag.keys(), (QStringList{"Font", "Mode", "Value", "cBack"}));
+    EXPECT_EQ(toLong(bag.ReadProperty(QStringLiteral("cBack"))), buttons::kSystemButtonFace)
+        << "the button-face system colour, not its RGB";
 }
 
 TEST_F(Persistence, PairsAreSavedInTheirFixedOrder)
@@ -34,10 +38,10 @@ TEST_F(Persistence, PairsAreSavedInTheirFixedOrder)
     button->setShowFocusRect(false);
     button->setGradientColor(0x123456);
     button->setGradientMode(3);
-    button->setCaptionStyle(1);
+    button->setCaptionStyle(buttons::CaptionEffect::Embossed);
     button->setMode(1);
     button->setCustomClick(4);
-    button->setPictureAlign(2);
+    button->setPictureAlign(buttons::PicturePlace::Right);
     button->setPicture(framedBitmap(QSize(16, 16), QRect(4, 4, 8, 8)));
     button->setPictureSize(1);
     button->setEnabled(false);
@@ -75,8 +79,8 @@ const RoundTrip kRoundTrips[] = {
      [](const lumoButtons_H& b) {
          return b.GradientMode() == 4 && b.GradientColor() == 0x00FF00 && b.HoverBackColor() == 0x00FF00;
      }},
-    {"CaptionStyle", "CapStyle", [](lumoButtons_H& b) { b.setCaptionStyle(2); },
-     [](const lumoButtons_H& b) { return b.CaptionStyle() == 2; }},
+    {"CaptionStyle", "CapStyle", [](lumoButtons_H& b) { b.setCaptionStyle(buttons::CaptionEffect::Engraved); },
+     [](const lumoButtons_H& b) { return b.CaptionStyle() == buttons::CaptionEffect::Engraved; }},
     {"CheckedCheckBox", "Value", [](lumoButtons_H& b) { b.setMode(1); b.setValue(true); },
      [](const lumoButtons_H& b) { return b.Mode() == 1 && b.Value(); }},
     {"CustomClick", "CustomClick", [](lumoButtons_H& b) { b.setCustomClick(6); },
@@ -96,6 +100,12 @@ const RoundTrip kRoundTrips[] = {
      [](const lumoButtons_H& b) { return b.MousePointer() == 11; }},
     {"BoldFont", "Font", [](lumoButtons_H& b) { b.setFontStyle(2); },
      [](const lumoButtons_H& b) { return b.Font().bold(); }},
+    // Nothing set: the back colour stays the system colour and the picture size 16 pixels.
+    {"UntouchedNewButton", "cBack", [](lumoButtons_H&) {},
+     [](const lumoButtons_H& b) {
+         return b.BackColor() == buttons::kSystemButtonFace && b.HoverBackColor() == buttons::kSystemButtonFace &&
+                b.PictureSize() == 0;
+     }},
 };
 
 class RoundTripTest : public ButtonFixture, public ::testing::WithParamInterface<RoundTrip> {};
@@ -137,6 +147,35 @@ TEST_F(Persistence, MissingPairsLoadTheirDefaults)
     EXPECT_EQ(b->GradientColor(), buttons::kSystemButtonFace);
     EXPECT_EQ(b->HoverBackColor(), 0x0000FF) << "the back colour just loaded";
     EXPECT_EQ(b->MousePointer(), 0);
+}
+
+TEST_F(Persistence, WithoutASavedBackColourTheFormsBackColourIsTaken)
+{
+    // A form keeps the button-face system colour unless it was given a colour of its own.
+    const struct {
+        const char* name;
+        std::optional<QColor> formColour;
+        Colour expected;
+    } cases[] = {
+        {"SystemColourStaysSystem", std::nullopt, buttons::kSystemButtonFace},
+        {"FormsOwnColour", QColor(192, 192, 192), 0xC0C0C0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        if (c.formColour) {
+            QPalette palette = form.palette();
+            palette.setColor(QPalette::Window, *c.formColour);
+            form.setPalette(palette);
+        }
+        auto* holder = new QWidget(&form);  // the button's container is not the form itself
+        auto* b = new lumoButtons_H(holder);
+        b->resize(100, 30);
+        b->ReadProperties(PropertyBag());
+        EXPECT_EQ(b->BackColor(), c.expected);
+        EXPECT_EQ(b->HoverBackColor(), c.expected);
+        EXPECT_EQ(toLong(saved(*b).ReadProperty(QStringLiteral("cBack"))), c.expected);
+    }
 }
 
 TEST_F(Persistence, KeysAndSpelledValuesAreRead)

@@ -8,7 +8,6 @@ namespace {
 using buttons::kBlack;
 using buttons::kGrey;
 using buttons::kWhite;
-using buttons::Shade;
 
 // The states the renderers tell apart, set the way input would leave the button.
 enum class State {
@@ -72,58 +71,70 @@ std::array<Colour, 4> all4(Colour c)
     return {c, c, c, c};
 }
 
-// Colours derived from the back colour B the cases use.
+// The back colour the cases use.
 constexpr Colour kBack = 0xC0C0C0;
-const Colour kFace2 = Shade(kBack, 48, true);  // style 2's face, P for a command button
-Colour S(std::int16_t d)
-{
-    return Shade(kFace2, d, true);
-}
 
 struct StyleCase {
     const char* name;
     int style;
     State state;
     std::function<Sides()> sides;
-    Colour face;  // the face away from the edges (style 2: before its shine)
+    Colour face;  // the face at the centre (50, 15), which undrawn sides show as well
+    int gradientMode = 0;  // with a gradient from the back colour to black
 };
 
+// Style 2's colours are worked out by hand from the shading rule, so that a fault in it
+// shows here: P = Shade(0xC0C0C0, 48, blue-scaled) = 0xF1F1F0 is the command button's
+// face and the base of its shades S(d) = Shade(P, d, blue-scaled):
+//   S(-10) 0xE6E8E6  S(+10) 0xFEFCFA  S(-24) 0xD4DAD8  S(-32) 0xCAD2D0  S(-5) 0xECEDEB
+//   S(+16) 0xFFFFFF  S(-36) 0xC5CECC  S(-48) 0xB6C2C0  S(-22) 0xD7DCDA  S(+5) 0xF8F7F5
+//   S(-84) 0x899E9C  S(-12) 0xE3E6E4
+// The shine darkens row 15 of 30 by round(-12.5) = -12. A checked box's face is
+// Q = Shade(0xFFFFFF, -32, blue-scaled) = 0xD6E0DF, with its own shades.
 const StyleCase kStyleCases[] = {
     // Style 2, the program's look: fixed state colours, outer ring dark blue.
     {"Style2Normal", 2, State::Normal,
      [] {
-         return rings({S(-10), S(10), S(-24), S(-32)}, {S(-5), S(16), S(-36), S(-48)}, all4(0x733C00));
+         return rings({0xE6E8E6, 0xFEFCFA, 0xD4DAD8, 0xCAD2D0}, {0xECEDEB, 0xFFFFFF, 0xC5CECC, 0xB6C2C0},
+                      all4(0x733C00));
      },
-     kFace2},
+     0xE3E6E4},
     {"Style2HoverIsOrange", 2, State::Hover,
      [] {
          return rings({0x6BCBFF, 0x8CDBFF, 0x6BCBFF, 0x31B2FF}, {0x31B2FF, 0xA6E9FF, 0x31B2FF, 0x0096E7},
                       all4(0x733C00));
      },
-     Shade(kBack, 48, true)},
+     0xE3E6E4},
+    // Pressed face S(-32) = 0xCAD2D0, shone to 0xBFC7C4 at row 15.
     {"Style2PressedShadesFromTheFace", 2, State::Pressed,
-     [] { return rings({S(-22), S(-24), kFace2, S(10)}, {S(-32), S(-32), S(5), S(16)}, all4(0x733C00)); },
-     Shade(kFace2, -32, true)},
+     [] {
+         return rings({0xD7DCDA, 0xD4DAD8, 0xF1F1F0, 0xFEFCFA}, {0xCAD2D0, 0xCAD2D0, 0xF8F7F5, 0xFFFFFF},
+                      all4(0x733C00));
+     },
+     0xBFC7C4},
     {"Style2DefaultIsBlue", 2, State::Default,
      [] {
          return rings({0xF0D1B5, 0xF7D7BD, 0xF0D1B5, 0xE7AE8C}, {0xE7AE8C, 0xFFDFBF, 0xE7AE8C, 0xEF826B},
                       all4(0x733C00));
      },
-     kFace2},
+     0xE3E6E4},
     {"Style2DefaultWithoutFocusRectLooksNormal", 2, State::DefaultWithoutFocusRect,
      [] {
-         return rings({S(-10), S(10), S(-24), S(-32)}, {S(-5), S(16), S(-36), S(-48)}, all4(0x733C00));
+         return rings({0xE6E8E6, 0xFEFCFA, 0xD4DAD8, 0xCAD2D0}, {0xECEDEB, 0xFFFFFF, 0xC5CECC, 0xB6C2C0},
+                      all4(0x733C00));
      },
-     kFace2},
+     0xE3E6E4},
+    // Disabled: no shine, face S(-24), outer ring S(-84).
     {"Style2DisabledHasOnlyTheOuterRing", 2, State::Disabled,
-     [] { return rings(all4(kFace), all4(kFace), all4(Shade(kFace2, -84, true))); }, Shade(kFace2, -24, true)},
+     [] { return rings(all4(kFace), all4(kFace), all4(0x899E9C)); }, 0xD4DAD8},
+    // Shades of Q: -22 0xBFCBC9, -24 0xBDC9C7, +10 0xE2EBE9, -32 0xB4C1BF, +5 0xDCE6E4,
+    // +16 0xE8F1EF, -12 0xCAD5D3.
     {"Style2CheckedBoxShadesFromTheCheckedFace", 2, State::CheckedBox,
      [] {
-         const Colour P = Shade(kWhite, -32, true);
-         const auto s = [P](std::int16_t d) { return Shade(P, d, true); };
-         return rings({s(-22), s(-24), P, s(10)}, {s(-32), s(-32), s(5), s(16)}, all4(0x733C00));
+         return rings({0xBFCBC9, 0xBDC9C7, 0xD6E0DF, 0xE2EBE9}, {0xB4C1BF, 0xB4C1BF, 0xDCE6E4, 0xE8F1EF},
+                      all4(0x733C00));
      },
-     Shade(kWhite, -32, true)},
+     0xCAD5D3},
 
     // Style 0, the classic raised button.
     {"Style0Normal", 0, State::Normal,
@@ -176,6 +187,20 @@ const StyleCase kStyleCases[] = {
      [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); }, kBack},
     {"Style5PressedIsSunken", 5, State::Pressed,
      [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
+    // Flat over a gradient (0xC0C0C0 to black in 100 stripes): no side is drawn, but the
+    // bottom row is, in the pen the last stripe left selected.
+    {"Style5AtRestLeftToRightGradientBottomRowInTheLastStripe", 5, State::Normal,
+     [] {
+         return rings({0xBCBCBC, 0x5F5F5F, 0x030303, 0x5F5F5F}, {0xBEBEBE, 0x5F5F5F, 0x010101, 0x5F5F5F},
+                      {0xC0C0C0, 0x5F5F5F, 0x000000, 0x000000});
+     },
+     0x5F5F5F, 1},
+    {"Style5AtRestRightToLeftGradientBottomRowInTheLastStripe", 5, State::Normal,
+     [] {
+         return rings({0x030303, 0x616160, 0xBCBCBC, 0x616160}, {0x010101, 0x616160, 0xBEBEBE, 0x616160},
+                      {0x000000, 0x616160, 0xC0C0C0, 0xC0C0C0});
+     },
+     0x616160, 2},
 
     // Style 6, two soft rings; light = Shade(0xDFDFDF, 8).
     {"Style6Normal", 6, State::Normal,
@@ -186,31 +211,25 @@ const StyleCase kStyleCases[] = {
      kBack},
 
     // Style 7, raised, dark when pressed or checked.
+    // Face F = Shade(0xC0C0C0, 31) = 0xE0E0DF; light Shade(F, 31, blue-scaled) = 0xFFFFFE,
+    // dark Shade(F, -64, blue-scaled) = 0x96A19F.
     {"Style7Normal", 7, State::Normal,
-     [] {
-         const Colour F = Shade(kBack, 31, false);
-         return rings({kWhite, kWhite, F, F}, {Shade(F, 31, true), Shade(F, 31, true), Shade(F, -64, true),
-                                              Shade(F, -64, true)},
-                      all4(kBlack));
-     },
-     Shade(kBack, 31, false)},
+     [] { return rings({kWhite, kWhite, 0xE0E0DF, 0xE0E0DF}, {0xFFFFFE, 0xFFFFFE, 0x96A19F, 0x96A19F}, all4(kBlack)); },
+     0xE0E0DF},
+    // From grey: highlight Shade(grey, -32) = 0x616160, light Shade(grey, -64) = 0x414140,
+    // dark Shade(grey, -16) = 0x717170.
     {"Style7PressedTakesItsEdgesFromGrey", 7, State::Pressed,
-     [] {
-         const Colour hi = Shade(kGrey, -32, false);
-         const Colour light = Shade(kGrey, -64, false);
-         const Colour dark = Shade(kGrey, -16, false);
-         return rings({hi, hi, kGrey, kGrey}, {light, light, dark, dark}, all4(kBlack));
-     },
+     [] { return rings({0x616160, 0x616160, kGrey, kGrey}, {0x414140, 0x414140, 0x717170, 0x717170}, all4(kBlack)); },
      0x717170},
     {"Style7CheckedBox", 7, State::CheckedBox,
-     [] {
-         const Colour hi = Shade(kGrey, -32, false);
-         const Colour light = Shade(kGrey, -64, false);
-         const Colour dark = Shade(kGrey, -16, false);
-         return rings({hi, hi, kGrey, kGrey}, {light, light, dark, dark}, all4(kBlack));
-     },
+     [] { return rings({0x616160, 0x616160, kGrey, kGrey}, {0x414140, 0x414140, 0x717170, 0x717170}, all4(kBlack)); },
      0x8B9190},
 };
+
+void PrintTo(const StyleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StyleEdgeTest : public ButtonFixture, public ::testing::WithParamInterface<StyleCase> {};
 
@@ -221,6 +240,10 @@ TEST_P(StyleEdgeTest, RingsTakeTheStatesColours)
     lumoButtons_H* b = makeButton(QSize(100, 30));
     b->setBackColor(kBack);
     b->setButtonStyle(c.style);
+    if (c.gradientMode != 0) {
+        b->setGradientColor(kBlack);
+        b->setGradientMode(c.gradientMode);
+    }
     applyState(b, c.state);
     const QImage& s = probe(b).surface();
     const Sides expected = c.sides();
@@ -232,50 +255,20 @@ TEST_P(StyleEdgeTest, RingsTakeTheStatesColours)
         for (int side = 0; side < 4; ++side) {
             Colour want = expected[std::size_t(ringIndex * 4 + side)];
             const QPoint p = at[side];
-            if (want == kFace) {
-                // Undrawn sides show the face; style 2's shine darkens it row by row.
-                want = c.style == 2 && c.state != State::Disabled
-                           ? Shade(c.face, std::int16_t(std::nearbyint(-25.0f / 30.0f * float(p.y()))), true)
-                           : c.face;
-            }
+            if (want == kFace)
+                want = c.face;  // only where the face is even: no shine, no gradient
             EXPECT_EQ(pixelAt(s, p.x(), p.y()), want)
                 << ringNames[ringIndex] << " " << sideNames[side] << " at " << p.x() << "," << p.y() << std::hex
                 << " got 0x" << pixelAt(s, p.x(), p.y()) << " want 0x" << want;
         }
     }
-    if (c.style != 2) {
-        EXPECT_EQ(pixelAt(s, 50, 15), c.face);
-    }
+    EXPECT_EQ(pixelAt(s, 50, 15), c.face) << std::hex << "centre got 0x" << pixelAt(s, 50, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, StyleEdgeTest, ::testing::ValuesIn(kStyleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using Styles = ButtonFixture;
-
-TEST_F(Styles, TenByTenButtonHasItsRingsAtTheGivenRectangles)
-{
-    // Style 1: white top-left and grey bottom-right on the inner and middle rings, black
-    // outer ring, so each ring shows where it lies.
-    lumoButtons_H* b = makeButton(QSize(10, 10));
-    b->setBackColor(0x00FF00);
-    b->setButtonStyle(1);
-    const QImage& s = probe(b).surface();
-    for (int i = 0; i <= 9; ++i) {
-        EXPECT_EQ(pixelAt(s, i, 9), kBlack) << "outer bottom " << i;
-        EXPECT_EQ(pixelAt(s, 9, i), kBlack) << "outer right " << i;
-    }
-    for (int i = 1; i <= 7; ++i) {
-        EXPECT_EQ(pixelAt(s, i, 1), kWhite) << "middle top " << i;
-        EXPECT_EQ(pixelAt(s, 8, i), kGrey) << "middle right " << i;
-    }
-    for (int i = 2; i <= 6; ++i) {
-        EXPECT_EQ(pixelAt(s, i, 2), kWhite) << "inner top " << i;
-        EXPECT_EQ(pixelAt(s, 7, i), kGrey) << "inner right " << i;
-    }
-    EXPECT_EQ(pixelAt(s, 3, 3), 0x00FF00);
-    EXPECT_EQ(pixelAt(s, 6, 6), 0x00FF00);
-}
 
 TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
 {
@@ -286,25 +279,6 @@ TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
         EXPECT_EQ(pixelAt(s, p.x(), p.y()), 0x733C00) << p.x() << "," << p.y();
     for (const QPoint p : {QPoint(0, 0), QPoint(0, 29), QPoint(99, 0), QPoint(99, 29)})
         EXPECT_FALSE(probe().windowRegion().contains(p)) << "cut from the window " << p.x() << "," << p.y();
-}
-
-TEST_F(Styles, Style7CornerPixels)
-{
-    button->setBackColor(kBack);
-    button->setButtonStyle(7);
-    const Colour F = Shade(kBack, 31, false);
-    const QImage& s = probe().surface();
-    const struct {
-        QPoint at;
-        Colour colour;
-    } corners[] = {
-        {{3, 3}, kWhite},           {{1, 27}, F},          {{2, 2}, Shade(F, 31, true)},
-        {{1, 28}, kBlack},          {{1, 1}, kBlack},      {{96, 26}, F},
-        {{97, 1}, F},               {{97, 27}, Shade(F, -64, true)},
-        {{98, 28}, kBlack},         {{98, 1}, kBlack},
-    };
-    for (const auto& c : corners)
-        EXPECT_EQ(pixelAt(s, c.at.x(), c.at.y()), c.colour) << c.at.x() << "," << c.at.y();
 }
 
 TEST_F(Styles, SlantedShapesKeepTheBevelAlongTheSlant)
@@ -330,7 +304,7 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
         QColor container;
         Colour frame;
     };
-    for (const Case c : {Case{"GreyContainer", QColor(192, 192, 192), Shade(0xC0C0C0, -64, false)},
+    for (const Case c : {Case{"GreyContainer", QColor(192, 192, 192), 0x818180},
                          Case{"BlackContainerGivesWhite", QColor(0, 0, 0), kWhite}}) {
         SCOPED_TRACE(c.name);
         QWidget holder;
@@ -425,7 +399,7 @@ TEST_F(Styles, AroundContentFallsBackToThePictureWithoutACaption)
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 0));
     b->setPicture(Picture(image, Picture::Kind::Bitmap));
-    b->setPictureAlign(4);
+    b->setPictureAlign(buttons::PicturePlace::AboveCaption);
     applyState(b, State::Default);
     const buttons::PixelRect pic = probe(b).pictureRect();
     // With no caption the caption rectangle is empty at (0, 0), so e = 1.
