@@ -1,5 +1,6 @@
 #include "desktop/screen_saver.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -35,6 +36,18 @@ DBusScreenSaverInhibitor::~DBusScreenSaverInhibitor()
     // The program may be about to end: wait (briefly) until the service has the release.
     if (cookie_)
         unInhibit(*cookie_, true);
+    if (pending_ && inhibiting_) {
+        // The cookie is still on its way: whoever outlives this gives it back on arrival.
+        QDBusPendingCallWatcher* watcher = inhibiting_;
+        watcher->setParent(QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [bus = bus_](QDBusPendingCallWatcher* w) {
+                             w->deleteLater();
+                             const QDBusPendingReply<quint32> reply = *w;
+                             if (!reply.isError())
+                                 unInhibit(bus, reply.value(), false);
+                         });
+    }
 }
 
 void DBusScreenSaverInhibitor::inhibit()
@@ -46,6 +59,7 @@ void DBusScreenSaverInhibitor::inhibit()
     call << QStringLiteral("Vistrelo") << QStringLiteral("Playing a channel");
     pending_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    inhibiting_ = watcher;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<quint32> reply = *w;
@@ -83,12 +97,17 @@ void DBusScreenSaverInhibitor::release()
 
 void DBusScreenSaverInhibitor::unInhibit(quint32 cookie, bool waitForIt)
 {
+    unInhibit(bus_, cookie, waitForIt);
+}
+
+void DBusScreenSaverInhibitor::unInhibit(QDBusConnection bus, quint32 cookie, bool waitForIt)
+{
     QDBusMessage call = screenSaverCall("UnInhibit");
     call << cookie;
     if (waitForIt)
-        bus_.call(call, QDBus::Block, 1000);
+        bus.call(call, QDBus::Block, 1000);
     else
-        bus_.send(call);
+        bus.send(call);
 }
 
 #ifdef VISTRELO_HAVE_XSS

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -51,12 +53,14 @@ public:
 private:
     void onInhibited(std::optional<quint32> cookie);
     void unInhibit(quint32 cookie, bool waitForIt);
+    static void unInhibit(QDBusConnection bus, quint32 cookie, bool waitForIt);
 
     QDBusConnection bus_;
     bool wanted_ = false;
     bool pending_ = false;
     bool failed_ = false;
     std::optional<quint32> cookie_;
+    QPointer<QDBusPendingCallWatcher> inhibiting_;
 };
 
 // Builds the X11 form (XScreenSaverSuspend on a display connection of its own, which ends
