@@ -136,5 +136,19 @@ TEST_F(DesktopWindow, TheScreenSaverIsHeldOffWhileAChannelPlaysWithAPicture)
     WAIT_EXPECT_TRUE(saver.held.empty());
 }
 
+// On an X server without the desktop's service, the X server's own screen saver is held off.
+TEST(X11ScreenSaver, IsTheChoiceOnXWithoutTheService)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.running());
+    auto inhibitor = vistrelo::desktop::makeScreenSaverInhibitor(bus.connection(QStringLiteral("x11-only")));
+    ASSERT_EQ(inhibitor->kind(), "X11");
+    inhibitor->inhibit();
+    inhibitor->inhibit();
+    inhibitor->release();
+    inhibitor->inhibit();
+    inhibitor.reset();  // released with its display connection
+}
+
 }  // namespace
 }  // namespace vistrelo::test
