@@ -59,7 +59,11 @@ Form1::Form1(QWidget* parent)
     setUpWindow();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The player goes after the members: none of its signals may reach them then.
+    ShockwaveFlash1->disconnect(this);
+}
 
 void Form1::createControls()
 {
