@@ -29,7 +29,7 @@ has_dep_like "$depends" 'libmpv[0-9]+' || fail "Depends lacks libmpv: $depends"
 has_dep "$depends" libasound2-plugins || fail "Depends lacks libasound2-plugins: $depends"
 has_dep "$depends" qt6-qpa-plugins || fail "Depends lacks qt6-qpa-plugins: $depends"
 # Computed by dpkg-shlibdeps from what the program links.
-for lib in libc6 libstdc++6 libqt6widgets6 libasound2; do
+for lib in libc6 libstdc++6 libqt6widgets6 libqt6dbus6 libasound2; do
   has_dep "$depends" $lib || fail "Depends lacks $lib (dpkg-shlibdeps): $depends"
 done
 recommends=$(field Recommends)
