@@ -107,9 +107,9 @@ void MprisService::announce(const QString& interface, const QVariantMap& changed
     bus_.send(signal);
 }
 
-void MprisService::afterReply(void (MediaPlayerHost::*action)())
+void MprisService::quitAfterReply()
 {
-    QTimer::singleShot(0, this, [this, action] { (host_.*action)(); });
+    QTimer::singleShot(0, this, [this] { host_.quit(); });
 }
 
 // The adaptors: each call does its work and brings the bus up to date at once.
@@ -133,7 +133,7 @@ void MprisRootAdaptor::Raise()
 
 void MprisRootAdaptor::Quit()
 {
-    service_.afterReply(&MediaPlayerHost::quit);
+    service_.quitAfterReply();
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService& service)

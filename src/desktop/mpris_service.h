@@ -40,8 +40,8 @@ public:
     const QString& desktopEntry() const { return desktopEntry_; }
     QString playbackStatus() const;
     QVariantMap metadata() const;
-    // Runs `action` once the current call has been answered (Quit ends the program).
-    void afterReply(void (MediaPlayerHost::*action)());
+    // Has the host quit once the current call has been answered: the program ends with it.
+    void quitAfterReply();
 
 private:
     void announce(const QString& interface, const QVariantMap& changed);

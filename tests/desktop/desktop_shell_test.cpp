@@ -9,6 +9,7 @@
 
 #include "playback/player.h"
 
+#include <QComboBox>
 #include <QDBusConnectionInterface>
 #include <QTimer>
 
@@ -27,9 +28,11 @@ protected:
         ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
                                            QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        // The parts of the start-up these tests need, without the timer that opens the
+        // update window (a slow start would let it fire and reload the list mid-test).
         form->connectDesktop(bus.connection(QStringLiteral("program")));
-        form->Form_Load();
-        form->Timer7->stop();  // no list download here
+        form->Combo1->addItem(vistrelo::catalogue::kAllCountries);
+        form->Combo1->setCurrentIndex(0);
         // No sound card needed.
         QFile profile(folder.file(QStringLiteral("player.conf")));
         ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
