@@ -331,6 +331,11 @@ bool Player::loadStream(const QByteArray& address)
     return true;
 }
 
+void Player::Stop()
+{
+    stopStream();
+}
+
 void Player::stopStream()
 {
     address_.clear();
@@ -475,7 +480,10 @@ void Player::onPartiallySeekable(const mpv_event_property& property)
 void Player::pictureSizeMayHaveChanged()
 {
     if (pictureWidth_ <= 0 || pictureHeight_ <= 0) {
-        pictureSize_ = {};
+        if (!pictureSize_.isEmpty()) {
+            pictureSize_ = {};
+            emit stateChanged();
+        }
         return;
     }
     const QSize size(static_cast<int>(pictureWidth_), static_cast<int>(pictureHeight_));
@@ -483,6 +491,7 @@ void Player::pictureSizeMayHaveChanged()
         return;
     pictureSize_ = size;
     emit FSCommand(QStringLiteral("resize"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    emit stateChanged();
 }
 
 void Player::showWatchState()
@@ -492,4 +501,5 @@ void Player::showWatchState()
     notice_->setVisible(watch_.unavailable());
     if (surfaceHolder_)
         surfaceHolder_->setVisible(!watch_.unavailable());
+    emit stateChanged();
 }

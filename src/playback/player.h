@@ -38,6 +38,8 @@ public:
     // "l" plays the stream at `value`, replacing the current one at once. Addresses that
     // are not network streams never reach the core; they show the unavailable notice.
     void SetVariable(const QString& name, const QString& value);
+    // Stops the stream playing now, if any, without a notice.
+    void Stop();
 
     // Observation
     bool noticeShown() const;
@@ -65,6 +67,8 @@ signals:
     void FSCommand(const QString& command, const QString& args);
     // The requested stream began to play.
     void playbackStarted();
+    // isPlaying(), noticeShown() or pictureSize() may have changed.
+    void stateChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "buttons/lumo_buttons_h.h"
 #include "playback/player.h"
+#include "shell/desktop_link.h"
 #include "shell/form4.h"
 #include "support/trace.h"
 #include "update/form5.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -57,7 +59,11 @@ Form1::Form1(QWidget* parent)
     setUpWindow();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The player goes after the members: none of its signals may reach them then.
+    ShockwaveFlash1->disconnect(this);
+}
 
 void Form1::createControls()
 {
@@ -73,6 +79,10 @@ void Form1::createControls()
     ShockwaveFlash1 = new Player(this);
     ShockwaveFlash1->setAttribute(Qt::WA_NativeWindow);
     connect(ShockwaveFlash1, &Player::FSCommand, this, &Form1::ShockwaveFlash1_FSCommand);
+    connect(ShockwaveFlash1, &Player::stateChanged, this, [this] {
+        if (desktop_)
+            desktop_->update();
+    });
 
     Frame1 = new QFrame(this);
     Frame1->setAttribute(Qt::WA_NativeWindow);
@@ -210,6 +220,8 @@ void Form1::Form_Load()
 
     for (auto* button : lumoButtons_H1)
         button->setEnabled(false);
+    if (!desktop_)
+        connectDesktop(QDBusConnection::sessionBus());
 
     QCoreApplication::processEvents();
     form4_->hide();
@@ -245,6 +257,8 @@ void Form1::closeEvent(QCloseEvent* event)
         int cancel = 0;
         Form_Unload(cancel);
     }
+    // Off the bus, and the screen saver free again.
+    desktop_.reset();
     event->accept();
     // Ends the program at once, whatever other window is still open.
     if (form5_)
@@ -252,6 +266,12 @@ void Form1::closeEvent(QCloseEvent* event)
     if (form4_)
         form4_->hide();
     QCoreApplication::quit();
+}
+
+void Form1::connectDesktop(const QDBusConnection& bus)
+{
+    desktop_.reset();
+    desktop_ = std::make_unique<vistrelo::DesktopLink>(*this, bus);
 }
 
 void Form1::paintEvent(QPaintEvent* event)

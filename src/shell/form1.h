@@ -20,6 +20,11 @@ class QFrame;
 class QLabel;
 class QTimer;
 class lumoButtons_H;
+class QDBusConnection;
+
+namespace vistrelo {
+class DesktopLink;
+}
 
 namespace vistrelo::window {
 class KeyboardHook;
@@ -99,6 +104,11 @@ public:
     QTimer* Timer7 = nullptr;
     QTimer* Timer8 = nullptr;
 
+    // Media controls and the screen saver on `bus`; Form_Load uses the session bus unless
+    // this was called before it. Null after the unload.
+    void connectDesktop(const QDBusConnection& bus);
+    vistrelo::DesktopLink* desktopLink() const { return desktop_.get(); }
+
     Form4* splash() const { return form4_.get(); }
     Form5* updateWindow() const { return form5_.get(); }
 
@@ -152,4 +162,8 @@ private:
     // Volume: the mixer work runs off the window's thread; made on first use.
     vistrelo::volume::MasterVolume& masterVolume();
     std::unique_ptr<vistrelo::volume::MasterVolume> masterVolume_;
+
+    // Media controls and the screen saver (desktop_link.cpp); it plays channels as a click does.
+    friend class vistrelo::DesktopLink;
+    std::unique_ptr<vistrelo::DesktopLink> desktop_;
 };

@@ -5,6 +5,7 @@
 #include "buttons/lumo_buttons_h.h"
 #include "catalogue/catalogue_file.h"
 #include "playback/player.h"
+#include "shell/desktop_link.h"
 #include "shell/combo_country_box.h"
 #include "support/messages.h"
 
@@ -89,6 +90,8 @@ void Form1::loadChannels(bool& showFavorites)
         lumoButtons_H1[i]->setTag(QString::number(i));
         Label1[i]->setText(QString::number(i + 1));
     }
+    if (desktop_)
+        desktop_->update();
 }
 
 void Form1::VScroll1_Change()
@@ -131,6 +134,8 @@ void Form1::lumoButtons_H1_Click(int Index)
     playChannel(row);
     VScroll1->Tag = row;
     highlightPlaying();
+    if (desktop_)
+        desktop_->update();
 }
 
 void Form1::lumoButtons_H8_Click()

@@ -30,11 +30,12 @@ wait_for() {
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/vistrelo share/vistrelo/progress_bar.gif share/applications/vistrelo.desktop \
-         share/icons/hicolor/scalable/apps/vistrelo.svg; do
+         share/icons/hicolor/scalable/apps/vistrelo.svg \
+         share/metainfo/io.github.vistrelo.Vistrelo.metainfo.xml; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/vistrelo" ] || fail "the program is not executable"
-grep -qx 'Exec=vistrelo' "$prefix/share/applications/vistrelo.desktop" || fail "desktop entry: Exec"
+grep -qx 'Exec=vistrelo %U' "$prefix/share/applications/vistrelo.desktop" || fail "desktop entry: Exec"
 grep -qx 'Icon=vistrelo' "$prefix/share/applications/vistrelo.desktop" || fail "desktop entry: Icon"
 
 # A list service on 127.0.0.1 with a two-channel catalogue.

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace vistrelo::desktop {
+
+// What the desktop is told about the channel: the one selected in the list, and whether
+// it plays.
+struct NowPlaying {
+    bool playing = false;
+    // The channel's place in the list as shown, from 0; -1 when none has been chosen.
+    int channel = -1;
+    QString title;
+    // The channel's logo; empty when the list gives none.
+    QUrl logo;
+    bool canGoNext = false;
+    bool canGoPrevious = false;
+
+    // Takes the logo address the list gives, if any. Only web addresses (http, https) and
+    // local files are passed on: anything else is dropped, not handed to the desktop.
+    void setLogo(const std::optional<QString>& address);
+
+    bool operator==(const NowPlaying&) const = default;
+};
+
+// What the program offers the desktop's media controls. Implemented by the main window.
+class MediaPlayerHost {
+public:
+    virtual ~MediaPlayerHost() = default;
+
+    virtual NowPlaying nowPlaying() const = 0;
+    // The channel after / before the chosen one in the list as shown.
+    virtual void next() = 0;
+    virtual void previous() = 0;
+    virtual void stop() = 0;
+    // Plays the chosen channel again, or the first one when none has been chosen.
+    virtual void play() = 0;
+    // Brings the main window to the front.
+    virtual void raise() = 0;
+    // Ends the program the ordinary way, writing the channel list back.
+    virtual void quit() = 0;
+};
+
+}  // namespace vistrelo::desktop
