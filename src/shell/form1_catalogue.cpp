@@ -56,6 +56,7 @@ void Form1::loadChannelsFromFile()
 
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
         lumoButtons_H1[i]->setEnabled(false);
+    guideChannelsLoaded();
 }
 
 void Form1::saveToFile()
@@ -89,6 +90,7 @@ void Form1::loadChannels(bool& showFavorites)
         lumoButtons_H1[i]->setTag(QString::number(i));
         Label1[i]->setText(QString::number(i + 1));
     }
+    refreshGuideTips();
 }
 
 void Form1::VScroll1_Change()
@@ -101,6 +103,7 @@ void Form1::VScroll1_Change()
         Label1[k]->setText(QString::number(r + 1));
     }
     highlightPlaying();
+    refreshGuideTips();
 }
 
 void Form1::highlightPlaying()
@@ -131,6 +134,7 @@ void Form1::lumoButtons_H1_Click(int Index)
     playChannel(row);
     VScroll1->Tag = row;
     highlightPlaying();
+    showGuideBanner(row.toInt());
 }
 
 void Form1::lumoButtons_H8_Click()
