@@ -222,6 +222,8 @@ void Guide::applyRead(quint64 generation, std::shared_ptr<GuideData> data)
     if (generation != readGeneration_)
         return;
     appliedGeneration_ = generation;
+    // The old programmes are freed on the worker: a large guide's take milliseconds.
+    QMetaObject::invokeMethod(workerContext_, [old = std::move(data_)]() mutable { old.reset(); });
     data_ = std::move(data);
     emit updated();
     if (!fetchRunning_)
