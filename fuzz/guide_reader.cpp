@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qint64 lastStop = LLONG_MIN;
         for (const g::Programme& p : *list) {
             FUZZ_CHECK(p.stop > p.start);
-            FUZZ_CHECK(p.stop >= scope.nowMs - scope.keepBeforeMs && p.start <= scope.nowMs + scope.keepAheadMs);
+            FUZZ_CHECK(p.start <= scope.nowMs + scope.keepAheadMs);
             FUZZ_CHECK(!p.title.isEmpty());
             FUZZ_CHECK(p.start >= lastStop);
             lastStop = p.stop;

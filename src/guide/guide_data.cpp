@@ -117,13 +117,16 @@ void GuideData::finish()
     for (QList<Programme>& list : programmes_) {
         std::stable_sort(list.begin(), list.end(),
                          [](const Programme& a, const Programme& b) { return a.start < b.start; });
-        // Two guides for one channel, or a guide that repeats itself: keep the first
-        // programme of each start and drop those starting inside the one before.
+        // Two guides for one channel, or a guide that repeats itself: the first programme
+        // of each start is kept. Guides often let one programme run a minute into the
+        // next; the earlier one then ends where the next begins.
         QList<Programme> kept;
         kept.reserve(list.size());
         for (Programme& p : list) {
-            if (!kept.isEmpty() && p.start < kept.last().stop)
+            if (!kept.isEmpty() && p.start == kept.last().start)
                 continue;
+            if (!kept.isEmpty() && p.start < kept.last().stop)
+                kept.last().stop = p.start;
             kept.append(std::move(p));
         }
         list = std::move(kept);

@@ -34,7 +34,8 @@ public:
     // Adds a guide channel and its display names (the first guide to name one keeps it).
     void addChannel(const QString& id, const QStringList& displayNames);
     void addProgramme(const QString& id, Programme programme);
-    // Orders each channel's programmes and drops overlapping repeats; call once after adding.
+    // Orders each channel's programmes, drops repeats and ends each where the next begins;
+    // call once after adding.
     void finish();
 
     // The guide channel of a list channel: its tvg-id when the guide has it, else its name.

@@ -298,15 +298,19 @@ TEST(GuideRead, ACancelledReadSaysSo)
     EXPECT_EQ(readBytes(xml, scope).report.result, g::ReadResult::Cancelled);
 }
 
-TEST(GuideData, TwoGuidesForOneChannelKeepTheFirstOfOverlappingProgrammes)
+TEST(GuideData, RepeatsAreDroppedAndAnOverrunEndsWhereTheNextProgrammeBegins)
 {
     g::GuideData data;
     data.addChannel(QStringLiteral("A"), {QStringLiteral("Channel A")});
     data.addProgramme(QStringLiteral("a"), {utcMs(2026, 12, 13, 20, 0), utcMs(2026, 12, 13, 21, 0), "Second"});
-    data.addProgramme(QStringLiteral("A"), {utcMs(2026, 12, 13, 19, 0), utcMs(2026, 12, 13, 20, 0), "First"});
+    data.addProgramme(QStringLiteral("A"), {utcMs(2026, 12, 13, 19, 0), utcMs(2026, 12, 13, 20, 2), "First"});
+    // The same programme from a second guide.
     data.addProgramme(QStringLiteral("A"), {utcMs(2026, 12, 13, 19, 0), utcMs(2026, 12, 13, 20, 0), "Again"});
     data.finish();
     EXPECT_EQ(titles(data, "a"), (QStringList{"First", "Second"}));
+    EXPECT_EQ(data.programmes(QStringLiteral("a"))->at(0).stop, utcMs(2026, 12, 13, 20, 0));
+    EXPECT_EQ(data.nowNext({QString(), QStringLiteral("channel-a;X")}, utcMs(2026, 12, 13, 20, 1)).now->title,
+              "Second");
     EXPECT_EQ(data.channelFor({QString(), QStringLiteral("channel-a;X")}), "a");
 }
 
