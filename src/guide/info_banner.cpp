@@ -115,10 +115,13 @@ void InfoBanner::placeOver(const QRect& picture)
     picture_ = picture;
     if (picture.isEmpty())
         return;
-    const int margin = std::max(4, picture.width() / 40);
-    const int width = std::min(picture.width() - 2 * margin, std::max(360, picture.width() / 2));
-    const int height = std::min(layout()->sizeHint().height(), picture.height() - 2 * margin);
-    setGeometry(picture.left() + margin, picture.bottom() + 1 - margin - height, std::max(0, width), std::max(0, height));
+    // Centred along the foot of the picture, clear of the mode buttons at its left edge
+    // and the strip button at its right.
+    const int side = std::max(40, picture.width() / 20);
+    const int foot = std::max(8, picture.height() / 30);
+    const int width = std::max(0, std::min(picture.width() - 2 * side, std::max(360, picture.width() / 2)));
+    const int height = std::max(0, std::min(layout()->sizeHint().height(), picture.height() - 2 * foot));
+    setGeometry(picture.left() + (picture.width() - width) / 2, picture.bottom() + 1 - foot - height, width, height);
 }
 
 QString InfoBanner::text() const

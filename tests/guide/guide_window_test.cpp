@@ -73,6 +73,9 @@ TEST_F(GuideWindow, TheBannerShowsOnAChannelSwitchAboveThePictureAndFades)
     const QRect picture = form->ShockwaveFlash1->geometry();
     EXPECT_TRUE(picture.contains(banner()->geometry())) << banner()->geometry().x();
     EXPECT_TRUE(banner()->testAttribute(Qt::WA_NativeWindow));
+    // Clear of the mode buttons at the picture's left edge.
+    for (auto* button : form->lumoButtons_H7)
+        EXPECT_FALSE(button->geometry().intersects(banner()->geometry()));
     const QObjectList siblings = form->children();
     EXPECT_GT(siblings.indexOf(banner()), siblings.indexOf(form->ShockwaveFlash1));
 
