@@ -8,6 +8,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace vistrelo::guide {
 namespace {
 
@@ -73,6 +79,11 @@ Guide::Guide(QObject* parent)
     connect(&worker_, &QThread::finished, workerContext_, &QObject::deleteLater);
     worker_.setObjectName(QStringLiteral("guide reader"));
     worker_.start(QThread::LowPriority);
+#ifdef __linux__
+    // Qt's thread priorities do nothing under Linux's default scheduler; a higher nice
+    // value for this one thread does, so that the window's thread wins a busy CPU.
+    QMetaObject::invokeMethod(workerContext_, [] { setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10); });
+#endif
     // A program left running for days fetches its guides again as they age.
     staleCheck_.setInterval(std::chrono::minutes(30));
     connect(&staleCheck_, &QTimer::timeout, this, [this] {
@@ -190,13 +201,14 @@ void Guide::readGuides()
     }
     const quint64 generation = ++readGeneration_;
     ReadScope scope;
-    scope.wanted = WantedChannels::of(channels_);
     scope.nowMs = nowMs_();
     scope.cancel = &cancelRead_;
     // Stops a read still running for channels or files no longer current.
     cancelRead_ = true;
-    QMetaObject::invokeMethod(workerContext_, [this, generation, files, scope] {
+    QMetaObject::invokeMethod(workerContext_, [this, generation, files, scope, channels = channels_]() mutable {
         cancelRead_ = false;
+        // Normalising thousands of names is work for the worker too.
+        scope.wanted = WantedChannels::of(channels);
         auto data = std::make_shared<GuideData>();
         for (const QString& path : files) {
             QFile file(path);
