@@ -1,6 +1,7 @@
 #include "shell/form1.h"
 
 #include "buttons/lumo_buttons_h.h"
+#include "guide/guide_presenter.h"
 #include "playback/player.h"
 #include "shell/desktop_link.h"
 #include "shell/form4.h"
@@ -183,6 +184,7 @@ void Form1::createControls()
     Command1->raise();
     for (auto* button : lumoButtons_H7)
         button->raise();
+    setUpGuide();
 
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);

@@ -26,6 +26,11 @@ namespace vistrelo {
 class DesktopLink;
 }
 
+namespace vistrelo::guide {
+class GuidePresenter;
+struct ChannelKey;
+}  // namespace vistrelo::guide
+
 namespace vistrelo::window {
 class KeyboardHook;
 class ScreenModes;
@@ -113,6 +118,8 @@ public:
     Form5* updateWindow() const { return form5_.get(); }
 
     const vistrelo::catalogue::MasterTable& masterTable() const { return *master_; }
+    // The programme guide: the banner over the picture and the channel tool tips.
+    vistrelo::guide::GuidePresenter& guidePresenter() const { return *guide_; }
     const vistrelo::catalogue::ViewTable& viewTable() const { return *view_; }
 
 protected:
@@ -158,6 +165,14 @@ private:
     std::unique_ptr<Form4> form4_;
     std::unique_ptr<Form5> form5_;
     bool unloaded_ = false;
+
+    // Programme guide (form1_guide.cpp).
+    void setUpGuide();
+    vistrelo::guide::ChannelKey guideChannel(int masterRow) const;
+    void guideChannelsLoaded();
+    void refreshGuideTips();
+    void showGuideBanner(int viewRow);
+    std::unique_ptr<vistrelo::guide::GuidePresenter> guide_;
 
     // Volume: the mixer work runs off the window's thread; made on first use.
     vistrelo::volume::MasterVolume& masterVolume();

@@ -57,6 +57,7 @@ void Form1::loadChannelsFromFile()
 
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
         lumoButtons_H1[i]->setEnabled(false);
+    guideChannelsLoaded();
 }
 
 void Form1::saveToFile()
@@ -92,6 +93,7 @@ void Form1::loadChannels(bool& showFavorites)
     }
     if (desktop_)
         desktop_->update();
+    refreshGuideTips();
 }
 
 void Form1::VScroll1_Change()
@@ -104,6 +106,7 @@ void Form1::VScroll1_Change()
         Label1[k]->setText(QString::number(r + 1));
     }
     highlightPlaying();
+    refreshGuideTips();
 }
 
 void Form1::highlightPlaying()
@@ -136,6 +139,7 @@ void Form1::lumoButtons_H1_Click(int Index)
     highlightPlaying();
     if (desktop_)
         desktop_->update();
+    showGuideBanner(row.toInt());
 }
 
 void Form1::lumoButtons_H8_Click()

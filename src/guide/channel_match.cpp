@@ -1,0 +1,69 @@
+#include "guide/channel_match.h"
+
+#include <QUrl>
+
+namespace vistrelo::guide {
+
+QString normalisedName(QStringView name)
+{
+    // Decomposing first splits "é" into "e" and its accent, which is then dropped as a
+    // non-letter; ligatures and full-width forms fold to their plain letters too.
+    const QString decomposed = name.toString().normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.isLetterOrNumber())
+            out.append(c);
+    }
+    // Qt folds one character to one; "ß" and "ss" should still meet.
+    return out.toCaseFolded().replace(u'\u00df', QStringLiteral("ss"));
+}
+
+QString nameWithoutCountry(const QString& nameField)
+{
+    const qsizetype semicolon = nameField.indexOf(u';');
+    return (semicolon < 0 ? nameField : nameField.left(semicolon)).trimmed();
+}
+
+QString foldedId(QStringView id)
+{
+    return id.trimmed().toString().toCaseFolded();
+}
+
+QString tvgIdFromExtras(const QString& extras)
+{
+    for (const QStringView pair : QStringView(extras).split(u'&')) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals < 0 || pair.left(equals).trimmed() != u"tvg-id")
+            continue;
+        return QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()).trimmed();
+    }
+    return QString();
+}
+
+QStringList splitGuideAddresses(const QString& list)
+{
+    QStringList out;
+    for (const QStringView item : QStringView(list).split(u',')) {
+        const QString address = item.trimmed().toString();
+        if (!address.isEmpty() && !out.contains(address))
+            out.append(address);
+    }
+    return out;
+}
+
+WantedChannels WantedChannels::of(const QList<ChannelKey>& channels)
+{
+    WantedChannels wanted;
+    for (const ChannelKey& channel : channels) {
+        const QString id = foldedId(channel.tvgId);
+        if (!id.isEmpty())
+            wanted.ids.insert(id);
+        const QString name = normalisedName(nameWithoutCountry(channel.name));
+        if (!name.isEmpty())
+            wanted.names.insert(name);
+    }
+    return wanted;
+}
+
+}  // namespace vistrelo::guide

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace vistrelo::guide {
+
+// A channel of the list as the guide sees it: its guide id from the playlist (may be
+// empty) and its name field as the catalogue holds it ("Name;Country" or "Name").
+struct ChannelKey {
+    QString tvgId;
+    QString name;
+    bool operator==(const ChannelKey&) const = default;
+};
+
+// The name for comparing with a guide's display names: case folded, accents dropped,
+// only letters and digits kept. "Das Erste HD" and "das-erste hd" give the same key.
+QString normalisedName(QStringView name);
+
+// The channel name without its ";country" part, spaces trimmed.
+QString nameWithoutCountry(const QString& nameField);
+
+// Guide ids compare without case: playlists and guides rarely agree on it.
+QString foldedId(QStringView id);
+
+// The value of `tvg-id` in a record's extras field ("key=value&key=value", values
+// percent-encoded); empty when there is none.
+QString tvgIdFromExtras(const QString& extras);
+
+// Guide addresses as a playlist header names them: comma-separated, spaces trimmed,
+// empty items and repeats dropped.
+QStringList splitGuideAddresses(const QString& list);
+
+// What a read keeps: guide channels whose id or one of whose display names belongs to a
+// channel of the list.
+struct WantedChannels {
+    QSet<QString> ids;    // folded tvg-ids
+    QSet<QString> names;  // normalised names
+
+    static WantedChannels of(const QList<ChannelKey>& channels);
+    bool isEmpty() const { return ids.isEmpty() && names.isEmpty(); }
+};
+
+}  // namespace vistrelo::guide

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "guide/channel_match.h"
+#include "guide/guide_data.h"
+#include "guide/guide_download.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace vistrelo::guide {
+
+// Where guides come from: the playlist header's addresses, then QSettings("Vistrelo",
+// "Vistrelo") [Guide] Sources= (addresses or local files, comma-separated).
+QStringList settingsGuideSources();
+
+// The programme guide of the channel list: fetches the guides in the background, keeps
+// them in the per-user cache, reads them on a worker thread and answers now/next
+// questions on the window's thread. Problems are logged, never shown.
+class Guide : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Guide(QObject* parent = nullptr);
+    ~Guide() override;
+
+    // Defaults: QStandardPaths::CacheLocation + "/guide"; the system clock.
+    void setCacheFolder(const QString& folder) { cacheFolder_ = folder; }
+    void setClock(std::function<qint64()> nowMs) { nowMs_ = std::move(nowMs); }
+    void setDownloadLimits(const DownloadLimits& limits) { download_.setLimits(limits); }
+    // Guides are asked for again once the last check is older than this.
+    static constexpr std::chrono::hours kMaxAge{12};
+
+    // The playlist header's guide addresses (url-tvg / x-tvg-url, comma-separated).
+    void setHeaderSources(const QString& addresses);
+    // The channels of the list. The first call starts the guide; later calls with other
+    // channels read the guides again for them.
+    void setChannels(const QList<ChannelKey>& channels);
+    // Reads the sources again and fetches stale ones.
+    void refresh();
+
+    NowNext nowNext(const ChannelKey& channel) const;
+    qint64 now() const { return nowMs_(); }
+    std::shared_ptr<const GuideData> data() const { return data_; }
+    // True while a fetch or a read is under way.
+    bool isBusy() const;
+
+signals:
+    // New programmes are in data().
+    void updated();
+    // A fetch round and the read after it ended (whatever came of them).
+    void settled();
+
+private:
+    struct Source {
+        QString address;
+        QUrl url;           // web address; empty for a local file
+        QString localFile;  // the file read: the cache entry's, or the local file
+    };
+    QList<Source> sources() const;
+    void fetchNext();
+    void onDownloaded(DownloadOutcome outcome, const QString& detail);
+    void readGuides();
+    void applyRead(quint64 generation, std::shared_ptr<GuideData> data);
+
+    QString cacheFolder_;
+    std::function<qint64()> nowMs_;
+    QStringList headerSources_;
+    QList<ChannelKey> channels_;
+    bool started_ = false;
+
+    GuideDownload download_;
+    QList<Source> toFetch_;
+    Source fetching_;
+    bool anyUpdated_ = false;
+    bool fetchRunning_ = false;
+    QTimer staleCheck_;
+
+    QThread worker_;
+    QObject* workerContext_ = nullptr;  // lives on worker_
+    std::atomic<bool> cancelRead_{false};
+    quint64 readGeneration_ = 0;
+    quint64 appliedGeneration_ = 0;
+    std::shared_ptr<const GuideData> data_;
+};
+
+}  // namespace vistrelo::guide

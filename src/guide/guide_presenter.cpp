@@ -1,0 +1,61 @@
+#include "guide/guide_presenter.h"
+
+#include "guide/info_banner.h"
+
+#include <QEvent>
+#include <QShortcut>
+#include <QWidget>
+
+namespace vistrelo::guide {
+
+GuidePresenter::GuidePresenter(QWidget* window, QWidget* picture) : picture_(picture)
+{
+    banner_ = new InfoBanner(window);
+    picture->installEventFilter(this);
+    banner_->placeOver(picture->geometry());
+
+    // Ctrl with the letter: a plain letter belongs to the catalogue's search.
+    auto* again = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), window);
+    again->setContext(Qt::WindowShortcut);
+    connect(again, &QShortcut::activated, this, &GuidePresenter::showAgain);
+
+    connect(&guide_, &Guide::updated, this, &GuidePresenter::changed);
+    minute_.setInterval(60 * 1000);
+    connect(&minute_, &QTimer::timeout, this, &GuidePresenter::changed);
+    minute_.start();
+}
+
+GuidePresenter::~GuidePresenter()
+{
+    if (picture_)
+        picture_->removeEventFilter(this);
+}
+
+void GuidePresenter::showChannel(int number, const ChannelKey& channel)
+{
+    lastNumber_ = number;
+    lastChannel_ = channel;
+    if (picture_)
+        banner_->placeOver(picture_->geometry());
+    banner_->showChannel(number, nameWithoutCountry(channel.name), guide_.nowNext(channel), guide_.now());
+}
+
+void GuidePresenter::showAgain()
+{
+    if (lastNumber_ > 0)
+        showChannel(lastNumber_, lastChannel_);
+}
+
+QString GuidePresenter::toolTip(const ChannelKey& channel) const
+{
+    return nowNextText(guide_.nowNext(channel));
+}
+
+bool GuidePresenter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == picture_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        banner_->placeOver(picture_->geometry());
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vistrelo::guide

@@ -1,0 +1,62 @@
+// The main window's programme guide: which channels it reads guides for, the channel
+// buttons' tool tips and the banner shown on a channel switch.
+#include "shell/form1.h"
+
+#include "buttons/lumo_buttons_h.h"
+#include "guide/guide_presenter.h"
+#include "playback/player.h"
+
+#include <type_traits>
+
+namespace cat = vistrelo::catalogue;
+namespace guide = vistrelo::guide;
+
+void Form1::setUpGuide()
+{
+    guide_ = std::make_unique<guide::GuidePresenter>(this, ShockwaveFlash1);
+    connect(guide_.get(), &guide::GuidePresenter::changed, this, &Form1::refreshGuideTips);
+}
+
+guide::ChannelKey Form1::guideChannel(int masterRow) const
+{
+    guide::ChannelKey key;
+    if (masterRow < 0 || masterRow >= cat::kTableRows)
+        return key;
+    const auto& row = (*master_)[masterRow];
+    key.name = row[cat::Name];
+    // A playlist's record carries its extras (tvg-id among them) in a fifth column;
+    // without one the guide matches by name.
+    if constexpr (std::tuple_size_v<std::decay_t<decltype(row)>> > 4)
+        key.tvgId = guide::tvgIdFromExtras(row[4]);
+    return key;
+}
+
+void Form1::guideChannelsLoaded()
+{
+    QList<guide::ChannelKey> channels;
+    channels.reserve(cntMaster);
+    for (int i = 0; i < cntMaster; ++i)
+        channels.append(guideChannel(i));
+    guide_->setChannels(channels);
+}
+
+void Form1::refreshGuideTips()
+{
+    if (!guide_)
+        return;
+    for (auto* button : lumoButtons_H1) {
+        bool ok = false;
+        const int viewRow = button->Tag().toInt(&ok);
+        QString tip;
+        if (ok && viewRow >= 0 && viewRow < cnt)
+            tip = guide_->toolTip(guideChannel((*view_)[viewRow][cat::MasterRow].toInt()));
+        button->setToolTipText(tip);
+    }
+}
+
+void Form1::showGuideBanner(int viewRow)
+{
+    if (viewRow < 0 || viewRow >= cnt)
+        return;
+    guide_->showChannel(viewRow + 1, guideChannel((*view_)[viewRow][cat::MasterRow].toInt()));
+}

@@ -1,0 +1,317 @@
+#include "guide/channel_match.h"
+#include "guide/guide_data.h"
+#include "guide/inflating_device.h"
+#include "guide/xmltv_reader.h"
+#include "guide_fixture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace g = vistrelo::guide;
+using vistrelo::test::fixtureBytes;
+using vistrelo::test::fixtureChannels;
+using vistrelo::test::fixtureNow;
+using vistrelo::test::utcMs;
+
+namespace vistrelo::guide {
+void PrintTo(ReadResult r, std::ostream* os)
+{
+    static const char* const names[] = {"Complete", "NotXmltv", "XmlError", "GzipError", "TooLarge", "Cancelled"};
+    *os << names[int(r)];
+}
+void PrintTo(const Programme& p, std::ostream* os)
+{
+    *os << "{" << p.start << ", " << p.stop << ", " << p.title.toStdString() << "}";
+}
+}  // namespace vistrelo::guide
+
+namespace {
+
+// ---- Names -------------------------------------------------------------------------------
+
+struct NameCase {
+    const char* name;
+    QString input;
+    QString key;
+};
+
+const NameCase kNameCases[] = {
+    {"case", QStringLiteral("BBC One"), QStringLiteral("bbcone")},
+    {"spaces and punctuation", QStringLiteral("  Das-Erste (HD)! "), QStringLiteral("dasersteh" "d")},
+    {"accents", QStringLiteral("ARTE Télé"), QStringLiteral("artetele")},
+    {"german sharp s folds", QStringLiteral("Straße TV"), QStringLiteral("strassetv")},
+    {"digits kept", QStringLiteral("Rai 3"), QStringLiteral("rai3")},
+    {"ligature and full width", QStringLiteral("ﬁlm ＴＶ"), QStringLiteral("filmtv")},
+    {"cyrillic kept, its breve dropped like any accent", QStringLiteral("Первый канал"), QStringLiteral("первыиканал")},
+    {"only punctuation", QStringLiteral(" - . "), QString()},
+    {"empty", QString(), QString()},
+};
+
+TEST(GuideNames, NormalisedNameComparesWithoutCaseAccentsSpacesAndPunctuation)
+{
+    for (const NameCase& c : kNameCases)
+        EXPECT_EQ(g::normalisedName(c.input), c.key) << c.name;
+}
+
+TEST(GuideNames, NameWithoutCountryAndExtras)
+{
+    EXPECT_EQ(g::nameWithoutCountry(QStringLiteral("Das Erste ;Germany")), "Das Erste");
+    EXPECT_EQ(g::nameWithoutCountry(QStringLiteral("Plain")), "Plain");
+    EXPECT_EQ(g::tvgIdFromExtras(QStringLiteral("user-agent=VLC%2F3&tvg-id=Das%20Erste.de&tvg-logo=x")),
+              "Das Erste.de");
+    EXPECT_EQ(g::tvgIdFromExtras(QStringLiteral("tvg-logo=a%26b")), "");
+    EXPECT_EQ(g::tvgIdFromExtras(QString()), "");
+    EXPECT_EQ(g::splitGuideAddresses(QStringLiteral(" http://a/x.xml.gz ,, http://b/y.xml,http://a/x.xml.gz")),
+              (QStringList{"http://a/x.xml.gz", "http://b/y.xml"}));
+}
+
+// ---- Times -------------------------------------------------------------------------------
+
+struct TimeCase {
+    const char* name;
+    QString text;
+    std::optional<qint64> ms;
+};
+
+const TimeCase kTimeCases[] = {
+    {"positive offset", QStringLiteral("20261213190000 +0100"), utcMs(2026, 12, 13, 18, 0)},
+    {"negative offset", QStringLiteral("20261213140000 -0500"), utcMs(2026, 12, 13, 19, 0)},
+    {"offset crosses the date", QStringLiteral("20261214003000 +0100"), utcMs(2026, 12, 13, 23, 30)},
+    {"no offset is UTC", QStringLiteral("20261213190000"), utcMs(2026, 12, 13, 19, 0)},
+    {"offset without space", QStringLiteral("20261213190000+0100"), utcMs(2026, 12, 13, 18, 0)},
+    {"offset with colon", QStringLiteral("20261213190000 +01:00"), utcMs(2026, 12, 13, 18, 0)},
+    {"minutes only", QStringLiteral("202612131900 +0000"), utcMs(2026, 12, 13, 19, 0)},
+    {"leap day", QStringLiteral("20280229120000 +0000"), utcMs(2028, 2, 29, 12, 0)},
+    {"seconds kept", QStringLiteral("20261213190030 +0000"), utcMs(2026, 12, 13, 19, 0) + 30000},
+    {"month 13", QStringLiteral("20261313190000 +0100"), std::nullopt},
+    {"31 november", QStringLiteral("20261131190000 +0100"), std::nullopt},
+    {"29 february in a common year", QStringLiteral("20270229120000 +0000"), std::nullopt},
+    {"hour 24", QStringLiteral("20261213240000 +0000"), std::nullopt},
+    {"letters", QStringLiteral("2026121319OO00 +0000"), std::nullopt},
+    {"short", QStringLiteral("202612"), std::nullopt},
+    {"odd digit count", QStringLiteral("2026121319000 +0000"), std::nullopt},
+    {"bad zone", QStringLiteral("20261213190000 CET"), std::nullopt},
+    {"offset too large", QStringLiteral("20261213190000 +9900"), std::nullopt},
+    {"empty", QString(), std::nullopt},
+};
+
+TEST(GuideTimes, ParsesXmltvTimesWithTheirOffsets)
+{
+    for (const TimeCase& c : kTimeCases)
+        EXPECT_EQ(g::parseXmltvTime(c.text), c.ms) << c.name;
+}
+
+// ---- Reading the fixture -----------------------------------------------------------------
+
+g::ReadScope fixtureScope()
+{
+    g::ReadScope scope;
+    scope.wanted = g::WantedChannels::of(fixtureChannels());
+    scope.nowMs = fixtureNow();
+    return scope;
+}
+
+struct Read {
+    g::ReadReport report;
+    g::GuideData data;
+};
+
+Read readBytes(const QByteArray& bytes, const g::ReadScope& scope = fixtureScope())
+{
+    Read out;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    out.report = g::readXmltv(buffer, scope, out.data);
+    out.data.finish();
+    return out;
+}
+
+QStringList titles(const g::GuideData& data, const char* id)
+{
+    QStringList out;
+    if (const QList<g::Programme>* list = data.programmes(QString::fromLatin1(id))) {
+        for (const g::Programme& p : *list)
+            out.append(p.title);
+    }
+    return out;
+}
+
+class FixtureRead : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureRead, KeepsTheListsChannelsInTheWindowAndSkipsTheMalformedProgramme)
+{
+    const QByteArray bytes = fixtureBytes(GetParam());
+    ASSERT_FALSE(bytes.isEmpty());
+    const Read r = readBytes(bytes);
+    EXPECT_EQ(r.report.result, g::ReadResult::Complete) << r.report.message.toStdString();
+    EXPECT_EQ(r.report.skippedProgrammes, 1);
+    // The unknown channel is not kept; the three of the list are.
+    EXPECT_EQ(r.data.channelCount(), 3);
+    EXPECT_EQ(r.data.programmes(QStringLiteral("unknown.xx")), nullptr);
+    // Entity and CDATA read as text; next week's and yesterday's programmes are left out.
+    EXPECT_EQ(titles(r.data, "erste.de"), (QStringList{"Tagesschau & Wetter", "Tatort: <Der Fall>", "Nachtmagazin"}));
+    EXPECT_EQ(titles(r.data, "bbc1.uk"), (QStringList{"News at Six", "Evening Show"}));
+    EXPECT_EQ(titles(r.data, "arte.fr"), (QStringList{"Arte Journal", "Doku"}));
+    // Across midnight, in the source's own zone.
+    const g::Programme& night = r.data.programmes(QStringLiteral("erste.de"))->at(2);
+    EXPECT_EQ(night.start, utcMs(2026, 12, 13, 22, 30));
+    EXPECT_EQ(night.stop, utcMs(2026, 12, 14, 0, 0));
+    // Two zones in one channel, in order of the real time.
+    const g::Programme& evening = r.data.programmes(QStringLiteral("bbc1.uk"))->at(1);
+    EXPECT_EQ(evening.start, utcMs(2026, 12, 13, 19, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndGzip, FixtureRead, ::testing::Values("guide.xml", "guide.xml.gz"),
+                         [](const auto& info) { return std::string(info.param[9] ? "gzip" : "plain"); });
+
+TEST(GuideRead, NowAndNextByIdAndByNameInLocalTime)
+{
+    const Read r = readBytes(fixtureBytes("guide.xml"));
+    const QList<g::ChannelKey> channels = fixtureChannels();
+
+    const g::NowNext erste = r.data.nowNext(channels[0], fixtureNow());
+    ASSERT_TRUE(erste.now && erste.next);
+    EXPECT_EQ(g::formatNow(*erste.now), QStringLiteral("Now 19:00\u201320:00 Tagesschau & Wetter"));
+    EXPECT_EQ(g::formatNext(*erste.next), QStringLiteral("Next 20:00\u201321:30 Tatort: <Der Fall>"));
+
+    // By name only: "Arte tele;France" finds "ARTE Télé".
+    EXPECT_EQ(g::nowNextText(r.data.nowNext(channels[2], fixtureNow())),
+              QStringLiteral("Now 18:45\u201320:00 Arte Journal\nNext 20:00\u201321:55 Doku"));
+
+    // Between two programmes: nothing now, the next one still shows.
+    const g::NowNext gap = r.data.nowNext(channels[0], utcMs(2026, 12, 13, 21, 0));
+    EXPECT_FALSE(gap.now);
+    ASSERT_TRUE(gap.next);
+    EXPECT_EQ(g::formatNext(*gap.next), QStringLiteral("Next 23:30\u201301:00 Nachtmagazin"));
+
+    // A channel the guide does not know, and one after its last programme.
+    EXPECT_EQ(g::nowNextText(r.data.nowNext(channels[3], fixtureNow())), QString());
+    EXPECT_EQ(g::nowNextText(r.data.nowNext(channels[0], utcMs(2026, 12, 14, 2, 0))), QString());
+}
+
+TEST(GuideRead, AnIdTheGuideLacksFallsBackToTheName)
+{
+    const Read r = readBytes(fixtureBytes("guide.xml"),
+                             [] {
+                                 g::ReadScope s = fixtureScope();
+                                 s.wanted = g::WantedChannels::of({{"wrong.id", "BBC1"}});
+                                 return s;
+                             }());
+    EXPECT_EQ(r.data.channelFor({QStringLiteral("wrong.id"), QStringLiteral("BBC1")}), "bbc1.uk");
+    EXPECT_EQ(titles(r.data, "bbc1.uk").size(), 2);
+    EXPECT_EQ(r.data.channelCount(), 1);
+}
+
+TEST(GuideRead, NothingWantedKeepsNothing)
+{
+    g::ReadScope scope = fixtureScope();
+    scope.wanted = {};
+    const Read r = readBytes(fixtureBytes("guide.xml"), scope);
+    EXPECT_EQ(r.report.result, g::ReadResult::Complete);
+    EXPECT_TRUE(r.data.isEmpty());
+}
+
+QByteArray gzip(const QByteArray& data)
+{
+    QByteArray out(int(compressBound(uLong(data.size())) + 64), '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(GuideRead, DamagedInputKeepsWhatCameBeforeTheFault)
+{
+    const QByteArray xml = fixtureBytes("guide.xml");
+    const qsizetype cut = xml.indexOf("Nachtmagazin");
+
+    // Cut short, plain and compressed.
+    const Read plain = readBytes(xml.left(cut));
+    EXPECT_EQ(plain.report.result, g::ReadResult::XmlError);
+    EXPECT_EQ(titles(plain.data, "erste.de"), (QStringList{"Tagesschau & Wetter", "Tatort: <Der Fall>"}));
+    const QByteArray gz = fixtureBytes("guide.xml.gz");
+    const Read cutGzip = readBytes(gz.left(gz.size() - 20));
+    EXPECT_EQ(cutGzip.report.result, g::ReadResult::GzipError);
+
+    // Not well-formed in the middle.
+    QByteArray broken = xml;
+    broken.replace("<title>Nachtmagazin</title>", "<title>Nacht</titel>");
+    const Read bad = readBytes(broken);
+    EXPECT_EQ(bad.report.result, g::ReadResult::XmlError);
+    EXPECT_EQ(titles(bad.data, "erste.de").size(), 2);
+
+    // Damaged compressed data.
+    QByteArray mangled = gz;
+    for (qsizetype i = 20; i < 60; ++i)
+        mangled[i] = char(mangled[i] ^ 0x5a);
+    EXPECT_EQ(readBytes(mangled).report.result, g::ReadResult::GzipError);
+
+    // Other documents.
+    EXPECT_EQ(readBytes("<?xml version=\"1.0\"?><rss/>").report.result, g::ReadResult::NotXmltv);
+    EXPECT_EQ(readBytes("").report.result, g::ReadResult::XmlError);
+}
+
+TEST(GuideRead, ConcatenatedGzipMembersAndTrailingPaddingReadAsOne)
+{
+    const QByteArray xml = fixtureBytes("guide.xml");
+    const qsizetype half = xml.indexOf("<programme");
+    const Read r = readBytes(gzip(xml.left(half)) + gzip(xml.mid(half)) + QByteArray(16, '\0'));
+    EXPECT_EQ(r.report.result, g::ReadResult::Complete) << r.report.message.toStdString();
+    EXPECT_EQ(titles(r.data, "erste.de").size(), 3);
+}
+
+TEST(GuideRead, TheInflatedCapStopsAGuideThatCompressesTooWell)
+{
+    // 4 MiB of spaces inside the document compress to a few KiB.
+    QByteArray xml = fixtureBytes("guide.xml");
+    xml.insert(xml.indexOf("<programme"), QByteArray(4 * 1024 * 1024, ' '));
+    g::ReadScope scope = fixtureScope();
+    scope.maxInflatedBytes = 1024 * 1024;
+    const QByteArray compressed = gzip(xml);
+    ASSERT_LT(compressed.size(), 64 * 1024);
+    EXPECT_EQ(readBytes(compressed, scope).report.result, g::ReadResult::TooLarge);
+    EXPECT_EQ(readBytes(xml, scope).report.result, g::ReadResult::TooLarge);
+    // Under the cap the same guide reads.
+    scope.maxInflatedBytes = 8 * 1024 * 1024;
+    EXPECT_EQ(readBytes(compressed, scope).report.result, g::ReadResult::Complete);
+}
+
+TEST(GuideRead, ACancelledReadSaysSo)
+{
+    QByteArray xml = fixtureBytes("guide.xml");
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += "<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"x\"><title>t</title></programme>\n";
+    xml.insert(xml.indexOf("<programme"), many);
+    const std::atomic<bool> cancel{true};
+    g::ReadScope scope = fixtureScope();
+    scope.cancel = &cancel;
+    EXPECT_EQ(readBytes(xml, scope).report.result, g::ReadResult::Cancelled);
+}
+
+TEST(GuideData, RepeatsAreDroppedAndAnOverrunEndsWhereTheNextProgrammeBegins)
+{
+    g::GuideData data;
+    data.addChannel(QStringLiteral("A"), {QStringLiteral("Channel A")});
+    data.addProgramme(QStringLiteral("a"), {utcMs(2026, 12, 13, 20, 0), utcMs(2026, 12, 13, 21, 0), "Second"});
+    data.addProgramme(QStringLiteral("A"), {utcMs(2026, 12, 13, 19, 0), utcMs(2026, 12, 13, 20, 2), "First"});
+    // The same programme from a second guide.
+    data.addProgramme(QStringLiteral("A"), {utcMs(2026, 12, 13, 19, 0), utcMs(2026, 12, 13, 20, 0), "Again"});
+    data.finish();
+    EXPECT_EQ(titles(data, "a"), (QStringList{"First", "Second"}));
+    EXPECT_EQ(data.programmes(QStringLiteral("a"))->at(0).stop, utcMs(2026, 12, 13, 20, 0));
+    EXPECT_EQ(data.nowNext({QString(), QStringLiteral("channel-a;X")}, utcMs(2026, 12, 13, 20, 1)).now->title,
+              "Second");
+    EXPECT_EQ(data.channelFor({QString(), QStringLiteral("channel-a;X")}), "a");
+}
+
+}  // namespace
