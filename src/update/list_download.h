@@ -47,6 +47,8 @@ public:
 
     // Starts over with `addresses`, dropping a fetch that is still running.
     void start(const QList<QUrl>& addresses);
+    // Drops the running fetch and the addresses still to try; `finished` does not follow.
+    void cancel();
     bool isRunning() const { return running_; }
 
     // One entry per address tried so far, in order.
