@@ -240,6 +240,16 @@ bool TopLevelWindow::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void TopLevelWindow::resendGeometry()
+{
+    // Qt sends a geometry only when it differs from the one it recorded last. A pixel wider
+    // and back differs both times, so the window system gets the geometry as it is now;
+    // the layout moves by that pixel and back.
+    const QRect client = widget_.geometry();
+    widget_.setGeometry(client.adjusted(0, 0, 1, 0));
+    widget_.setGeometry(client);
+}
+
 void TopLevelWindow::processEvents()
 {
     QCoreApplication::processEvents();

@@ -56,6 +56,7 @@ public:
     void setSizableBorder(bool sizable) override;
     void setTopMost(bool on) override;
 
+    void resendGeometry() override;
     void processEvents() override;
     void controlsChanged() override;
     void setHideTimer(bool on) override;
