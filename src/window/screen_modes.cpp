@@ -118,7 +118,11 @@ void ScreenModes::fullScreen()
     layout_.setSize();
     window_.setSizableBorder(false);
     window_.setTopMost(true);
+    // A framed window is kept inside the screen's work area: the screen's size holds only
+    // once the window manager has taken the frame off.
+    window_.processEvents();
     setWindowRect(cover);
+    window_.settleGeometry();
     f_.inFullScreen = true;
 }
 
@@ -140,8 +144,8 @@ void ScreenModes::escaped()
         window_.processEvents();
         setWindowRect(f_.savedRect[0]);
         // The window manager may still be acting on the frame change with the full-screen
-        // size; a geometry Qt already records as current would not be sent again.
-        window_.resendGeometry();
+        // size, and Qt does not send a geometry it already records as current.
+        window_.settleGeometry();
 
         if (maximizedBeforeFullScreen_) {
             maximizedBeforeFullScreen_ = false;

@@ -24,7 +24,7 @@ public:
     bool hideTimer = false;
     int hideTimerStarts = 0;
     int processEventsCalls = 0;
-    int resendGeometryCalls = 0;
+    int settleGeometryCalls = 0;
     int controlsChangedCalls = 0;
     int resizeEvents = 0;
 
@@ -95,7 +95,7 @@ public:
     void setTopMost(bool on) override { style.topMost = on; }
 
     void processEvents() override { ++processEventsCalls; }
-    void resendGeometry() override { ++resendGeometryCalls; }
+    void settleGeometry() override { ++settleGeometryCalls; }
     void controlsChanged() override { ++controlsChangedCalls; }
     void setHideTimer(bool on) override
     {

@@ -25,8 +25,9 @@ protected:
     {
         const QString wm = expectedWindowManager();
         managed = !wm.isEmpty();
-        if (managed)
+        if (managed) {
             ASSERT_TRUE(windowManagerRunning()) << "the window manager " << wm.toStdString() << " is not running";
+        }
         form->Form_Load();
         form->Timer7->stop();
         form->Timer3->stop();
