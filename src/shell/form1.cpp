@@ -23,8 +23,9 @@
 
 namespace {
 
-// How long start-up waits for the window system to ask for the splash window's picture.
-constexpr int kSplashExposeWait = 1000;
+// How long start-up waits for the window system to ask for the splash window's picture
+// (a window manager that has just started can take over a second to map it).
+constexpr int kSplashExposeWait = 2000;
 
 QFont namedFont(const QString& family, double pointSize, bool bold)
 {

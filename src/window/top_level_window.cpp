@@ -17,10 +17,10 @@ namespace vistrelo::window {
 namespace {
 
 // How long leaving full screen waits for the window manager to put the frame back on.
-constexpr int kFrameChangeWait = 500;
+constexpr int kFrameChangeWait = 1000;
 // How long a geometry is pressed on the window manager, and how long the X server must
 // have held it.
-constexpr int kSettleWait = 1500;
+constexpr int kSettleWait = 3000;
 constexpr int kSettleHeld = 150;
 
 }  // namespace
@@ -291,7 +291,7 @@ void TopLevelWindow::processEvents()
     QCoreApplication::processEvents();
     // After a frame switch the window manager puts the frame on in its own time, and may
     // move or size the window as it does: a geometry set before it has done so can be
-    // undone. Wait (a little) until it reports the new frame.
+    // undone. Wait (up to a second) until it reports the new frame.
     const QDeadlineTimer deadline(kFrameChangeWait);
     while (staleFrame_ && widget_.isVisible() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
