@@ -13,6 +13,9 @@ int main(int argc, char* argv[])
     vistrelo::enterWorkingFolder(QCoreApplication::applicationDirPath());
     Form1 form;
     vistrelo::closeOnTerminationSignals(form);
+    // The catalogue is written back and the hooks are off: the program ends at once, also
+    // when the window is closed while it is still starting.
+    QObject::connect(&form, &Form1::unloaded, [] { vistrelo::endProgramNow(0); });
     form.Form_Load();
     form.show();
     return app.exec();

@@ -20,9 +20,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QDeadlineTimer>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
+
+// How long start-up waits for the window system to ask for the splash window's picture
+// (a window manager that has just started can take over a second to map it).
+constexpr int kSplashExposeWait = 2000;
 
 QFont namedFont(const QString& family, double pointSize, bool bold)
 {
@@ -128,6 +134,8 @@ void Form1::createControls()
     connect(VScroll1, &QScrollBar::valueChanged, this, &Form1::VScroll1_Change);
 
     Label8 = makeLabel(this, QStringLiteral("Year:"));
+    // Next to the box it names: a wider fallback font makes it grow to the left.
+    Label8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Combo1 = new QComboBox(this);
     Combo1->setToolTip(QStringLiteral("Select country"));
@@ -198,12 +206,28 @@ void Form1::createControls()
     connect(Timer8, &QTimer::timeout, this, &Form1::Timer8_Timer);
 }
 
-void Form1::Form_Load()
+void Form1::showSplash()
 {
     if (!form4_)
         form4_ = std::make_unique<Form4>(*this);
     form4_->show();
+    // The window system maps the window and asks for its picture some time later; until
+    // then the window is black on screen, and the work below would keep it so. Wait (a
+    // little) for that request, then paint at once.
+    QWindow* const window = form4_->windowHandle();
+    const QDeadlineTimer deadline(kSplashExposeWait);
+    while (window && !window->isExposed() && !deadline.hasExpired() && !unloaded_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    form4_->repaint();
     QCoreApplication::processEvents();
+}
+
+void Form1::Form_Load()
+{
+    showSplash();
+    // Closed while the splash was up: the shutdown has run, nothing is to start.
+    if (unloaded_)
+        return;
 
     layout_->recordStartSize();
 
@@ -215,9 +239,6 @@ void Form1::Form_Load()
     Combo1->addItem(vistrelo::catalogue::kAllCountries);
     Combo1->setCurrentIndex(0);
 
-    // Counted from here, the update window's second covers the player's start (the video
-    // driver loads with it); the timer can only fire once events are processed again.
-    Timer7->start();
     ShockwaveFlash1->LoadMovie(0, QCoreApplication::applicationDirPath() + QStringLiteral("/player.conf"));
 
     for (auto* button : lumoButtons_H1)
@@ -227,12 +248,19 @@ void Form1::Form_Load()
 
     QCoreApplication::processEvents();
     form4_->hide();
+    if (unloaded_)
+        return;
     Timer3->start();
+    // Last: the update window opens a second after the main window is shown, never during
+    // start-up's own event passes.
+    Timer7->start();
 }
 
 void Form1::Timer7_Timer()
 {
     Timer7->stop();
+    if (unloaded_)
+        return;
     if (!form5_) {
         form5_ = std::make_unique<Form5>(*this);
         form5_->Form_Load();
@@ -243,18 +271,26 @@ void Form1::Timer7_Timer()
 void Form1::Form_Unload(int& Cancel)
 {
     Q_UNUSED(Cancel);
-    Combo1->setCurrentIndex(0);
-    lumoButtons_H8_Click();
-    bool showFavorites = false;
-    loadChannels(showFavorites);
-    saveToFile();
+    Timer7->stop();
+    if (form5_)
+        form5_->cancelUpdate();
+    // Closed during start-up, before any catalogue was loaded: nothing to write back, and
+    // reloading a file the first download has not written yet would only report it missing.
+    if (catalogueLoaded_) {
+        Combo1->setCurrentIndex(0);
+        lumoButtons_H8_Click();
+        bool showFavorites = false;
+        loadChannels(showFavorites);
+        saveToFile();
+    }
     removeKeyboardHook();
     removeWheelHook();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    if (!unloaded_) {
+    const bool first = !unloaded_;
+    if (first) {
         unloaded_ = true;
         int cancel = 0;
         Form_Unload(cancel);
@@ -267,6 +303,10 @@ void Form1::closeEvent(QCloseEvent* event)
         form5_->hide();
     if (form4_)
         form4_->hide();
+    if (first)
+        emit unloaded();
+    // Does nothing before the event loop runs (a close during start-up); main() then ends
+    // the program itself.
     QCoreApplication::quit();
 }
 

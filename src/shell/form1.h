@@ -63,8 +63,14 @@ public:
 
     // Start-up: splash, recorded sizes, hooks, country box, player, disabled buttons, Timer7.
     void Form_Load();
-    // Shutdown: writes the whole catalogue back and removes the hooks.
+    // Shutdown: writes the whole catalogue back and removes the hooks. Before the first
+    // catalogue was loaded there is nothing to write back: the update is cancelled instead.
     void Form_Unload(int& Cancel);
+    // Start-up's first step: shows the splash window and has it painted on screen before
+    // the rest of start-up keeps the thread busy.
+    void showSplash();
+    // The window was closed and the shutdown sequence has run.
+    bool isUnloaded() const { return unloaded_; }
 
     // Catalogue
     void loadChannelsFromFile() override;
@@ -122,6 +128,11 @@ public:
     vistrelo::guide::GuidePresenter& guidePresenter() const { return *guide_; }
     const vistrelo::catalogue::ViewTable& viewTable() const { return *view_; }
 
+signals:
+    // The shutdown sequence has run: the catalogue is written back and the hooks are off.
+    // The program ends here; nothing after it may matter.
+    void unloaded();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -165,6 +176,8 @@ private:
     std::unique_ptr<Form4> form4_;
     std::unique_ptr<Form5> form5_;
     bool unloaded_ = false;
+    // A catalogue (or the debug list in its place) has been loaded into the master table.
+    bool catalogueLoaded_ = false;
 
     // Programme guide (form1_guide.cpp).
     void setUpGuide();

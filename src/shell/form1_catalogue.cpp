@@ -36,6 +36,7 @@ QString catalogueFile()
 
 void Form1::loadChannelsFromFile()
 {
+    catalogueLoaded_ = true;
     for (auto* button : lumoButtons_H1)
         button->setEnabled(true);
 

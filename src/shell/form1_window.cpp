@@ -20,6 +20,34 @@
 namespace win = vistrelo::window;
 using vistrelo::setTwipsGeometry;
 
+namespace {
+
+// Makes `label` big enough for `widest`, the longest text it shows, in the font it really
+// gets (a named font may fall back to a wider one). It grows away from the side its text
+// keeps to: a right-aligned label to the left, a centred one to both sides.
+void fitLabel(QLabel* label, const QString& widest)
+{
+    const QFontMetrics metrics(label->font());
+    QRect r = label->geometry();
+    const QSize chrome = r.size() - label->contentsRect().size();
+    const int needWidth = metrics.horizontalAdvance(widest) + chrome.width();
+    const int needHeight = metrics.height() + chrome.height();
+    if (needWidth > r.width()) {
+        const int extra = needWidth - r.width();
+        const Qt::Alignment align = label->alignment();
+        if (align & Qt::AlignRight)
+            r.setLeft(r.left() - extra);
+        else if (align & Qt::AlignHCenter)
+            r.setLeft(r.left() - extra / 2);
+        r.setWidth(needWidth);
+    }
+    if (needHeight > r.height())
+        r.setHeight(needHeight);
+    label->setGeometry(r);
+}
+
+}  // namespace
+
 void TaggedScrollBar::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
@@ -77,6 +105,14 @@ void Form1::applyTwipsLayout()
     for (int i = 0; i < 3; ++i)
         lumoButtons_H7[i]->setVisible(t.lumoButtons_H7Visible[i]);
     lumoButtons_H7[2]->setEnabled(t.stripExtrasEnabled);
+    // The channel numbers go up to the table's last row; the volume read-out up to 100.
+    const QString lastChannel = QString::number(vistrelo::catalogue::kTableRows);
+    for (QLabel* number : Label1)
+        fitLabel(number, lastChannel);
+    fitLabel(Label4, QStringLiteral("100"));
+    for (QLabel* label : {Label8, ver, Label3})
+        fitLabel(label, label->text());
+
     // Line1 is painted by the window.
     update();
 }

@@ -4,8 +4,20 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VISTRELO_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VISTRELO_LEAK_CHECK 1
+#endif
+#endif
 
 namespace vistrelo {
 namespace {
@@ -38,6 +50,16 @@ void closeOnTerminationSignals(QWidget& window)
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
+}
+
+[[noreturn]] void endProgramNow(int exitCode)
+{
+    std::fflush(nullptr);
+#ifdef VISTRELO_LEAK_CHECK
+    // Sanitizer builds still look for memory nothing points to any more.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(exitCode);
 }
 
 }  // namespace vistrelo

@@ -72,6 +72,13 @@ void Form5::Form_Load()
     Timer1->start();
 }
 
+void Form5::cancelUpdate()
+{
+    Timer1->stop();
+    Timer2->stop();
+    Inet1->cancel();
+}
+
 void Form5::Timer1_Timer()
 {
     Timer1->stop();

@@ -22,6 +22,8 @@ public:
     ~Form5() override;
 
     void Form_Load();
+    // The program ends before the list arrived: no fetch, no listing, no hiding later.
+    void cancelUpdate();
 
     // Cuts the animated GIF `xFile` (working folder) into one element of `xImgArray` per
     // frame, with the frame's delay in its Tag, and starts AnimationTimer on frame 0.

@@ -106,6 +106,14 @@ void ListDownload::start(const QList<QUrl>& addresses)
         Qt::QueuedConnection);
 }
 
+void ListDownload::cancel()
+{
+    dropReply();
+    ++generation_;
+    pending_.clear();
+    running_ = false;
+}
+
 void ListDownload::fetchNext()
 {
     while (!pending_.isEmpty() && !isFetchableAddress(pending_.first())) {

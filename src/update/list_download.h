@@ -56,6 +56,8 @@ public:
 
     // Starts over with `addresses`, dropping a fetch that is still running.
     void start(const QList<QUrl>& addresses);
+    // Drops the running fetch and the addresses still to try; `finished` does not follow.
+    void cancel();
     bool isRunning() const { return running_; }
 
     // An answer that fails `check` counts as nothing, and the next address is asked. Without

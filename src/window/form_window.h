@@ -37,6 +37,9 @@ public:
     virtual void setSizableBorder(bool sizable) = 0;
     virtual void setTopMost(bool on) = 0;
 
+    // Makes the window system give the window the geometry set last: sends it again until
+    // the window system has it (within a short time); the controls end where they are.
+    virtual void settleGeometry() = 0;
     // Lets pending window events run.
     virtual void processEvents() = 0;
     // The layout's geometry or control states changed; the window shows them.

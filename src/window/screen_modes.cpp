@@ -9,9 +9,16 @@ ScreenModes::ScreenModes(WindowFields& fields, FormLayout& controls, FormWindow&
 
 void ScreenModes::Command1_Click()
 {
-    const bool wasMaximized = window_.isMaximized();
-    if (wasMaximized)
-        window_.setMaximized(false);
+    if (window_.isMaximized()) {
+        // The window keeps its maximized size: the catalogue column goes past the right
+        // edge, or comes back, and the player takes up or gives back its width. Leaving
+        // the maximized state and coming back would go through the window manager, whose
+        // answers arrive late and out of step with the sizes set here.
+        f_.skipMove = false;
+        f_.compactView = !f_.compactView;
+        layout_.moveThem(f_.compactView ? kCompactStep : -kCompactStep, 0);
+        return;
+    }
 
     f_.skipMove = true;
     f_.compactView = !f_.compactView;
@@ -31,9 +38,6 @@ void ScreenModes::Command1_Click()
         // swallow the user's next one.
         f_.skipMove = false;
     }
-
-    if (wasMaximized)
-        window_.setMaximized(true);
 }
 
 void ScreenModes::lumoButtons_H7_Click(int Index)
@@ -114,7 +118,11 @@ void ScreenModes::fullScreen()
     layout_.setSize();
     window_.setSizableBorder(false);
     window_.setTopMost(true);
+    // A framed window is kept inside the screen's work area: the screen's size holds only
+    // once the window manager has taken the frame off.
+    window_.processEvents();
     setWindowRect(cover);
+    window_.settleGeometry();
     f_.inFullScreen = true;
 }
 
@@ -135,6 +143,9 @@ void ScreenModes::escaped()
         window_.setSizableBorder(true);
         window_.processEvents();
         setWindowRect(f_.savedRect[0]);
+        // The window manager may still be acting on the frame change with the full-screen
+        // size, and Qt does not send a geometry it already records as current.
+        window_.settleGeometry();
 
         if (maximizedBeforeFullScreen_) {
             maximizedBeforeFullScreen_ = false;

@@ -1,8 +1,12 @@
 #include "window/top_level_window.h"
 
 #include "support/twips.h"
+#ifdef VISTRELO_HAVE_X11
+#include "window/x11_geometry.h"
+#endif
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
@@ -10,6 +14,16 @@
 #include <cmath>
 
 namespace vistrelo::window {
+namespace {
+
+// How long leaving full screen waits for the window manager to put the frame back on.
+constexpr int kFrameChangeWait = 1000;
+// How long a geometry is pressed on the window manager, and how long the X server must
+// have held it.
+constexpr int kSettleWait = 3000;
+constexpr int kSettleHeld = 150;
+
+}  // namespace
 
 TopLevelWindow::TopLevelWindow(QWidget& widget, Handlers handlers) : widget_(widget), handlers_(std::move(handlers))
 {
@@ -34,6 +48,7 @@ QRect TopLevelWindow::outerRect() const
 void TopLevelWindow::setOuterRect(const QRect& outer)
 {
     const QRect client = outer.marginsRemoved(frame_);
+    requested_ = client;
     if (client == widget_.geometry())
         return;
     const QSize before = widget_.size();
@@ -240,9 +255,48 @@ bool TopLevelWindow::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void TopLevelWindow::settleGeometry()
+{
+#ifdef VISTRELO_HAVE_X11
+    // Qt records a geometry as the window's once it asked for it, and asks again only for a
+    // different one; the window manager, busy with a frame or layer change, may drop the
+    // request or answer with an older size. Compare with the X server's until it has held
+    // the geometry for a few event passes.
+    if (!requested_.isValid())
+        return;
+    processEvents();
+    const QRect wanted = requested_;
+    const QDeadlineTimer deadline(kSettleWait);
+    QDeadlineTimer held(kSettleHeld);
+    while (widget_.isVisible() && !held.hasExpired() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const std::optional<QRect> server = x11ServerGeometry(widget_);
+        if (!server)
+            return;
+        if (*server == wanted && widget_.geometry() == wanted)
+            continue;
+        held.setRemainingTime(kSettleHeld);
+        // Qt sends only a geometry that differs from the one it records; where it records
+        // the wanted one already, ask the X server directly.
+        if (widget_.geometry() == wanted)
+            x11RequestGeometry(widget_, wanted);
+        else
+            widget_.setGeometry(wanted);
+    }
+#endif
+}
+
 void TopLevelWindow::processEvents()
 {
     QCoreApplication::processEvents();
+    // After a frame switch the window manager puts the frame on in its own time, and may
+    // move or size the window as it does: a geometry set before it has done so can be
+    // undone. Wait (up to a second) until it reports the new frame.
+    const QDeadlineTimer deadline(kFrameChangeWait);
+    while (staleFrame_ && widget_.isVisible() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        syncFrame();
+    }
 }
 
 void TopLevelWindow::controlsChanged()

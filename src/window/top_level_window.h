@@ -56,6 +56,7 @@ public:
     void setSizableBorder(bool sizable) override;
     void setTopMost(bool on) override;
 
+    void settleGeometry() override;
     void processEvents() override;
     void controlsChanged() override;
     void setHideTimer(bool on) override;
@@ -82,6 +83,8 @@ private:
     QMargins framedMargins_;
     // The frame the window system reported before the frame switches last changed it.
     std::optional<QMargins> staleFrame_;
+    // The client geometry the window was last given.
+    QRect requested_;
     bool changingStyle_ = false;
     bool resizeSeen_ = false;
 };

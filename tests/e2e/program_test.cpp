@@ -8,7 +8,10 @@
 #include "x_close.h"
 #include "x_picture.h"
 
+#include "support/wait.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -134,6 +137,49 @@ TEST_P(Program, ListFillsAClickPlaysAndEndingWritesTheCatalogueBack)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(readFile(work.file("uninit.dll")), catalogue + "``\r\n");
+}
+
+// A fresh machine (no saved list) and a list service that has not answered yet: closing
+// the window ends the program within two seconds, with no message box in the way.
+TEST(FreshMachine, ClosingDuringTheFirstDownloadEndsTheProgram)
+{
+    ScopedWorkingFolder work;
+    HttpTestServer server;
+    server.on("/list.php", HttpReply::silent());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VISTRELO_ASSETS_DIR "/progress_bar.gif"), work.file("progress_bar.gif")));
+    ASSERT_TRUE(writeFile(work.file("config/Vistrelo/Vistrelo.conf"),
+                          "[ListService]\nPrimary=" + server.root() + "/\nSecondary=" + HttpTestServer::refusedRoot()
+                              + "\nKey=e2e\n"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.file("config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(VISTRELO_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto cleanUp = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+
+    WAIT_ASSERT_TRUE_WITHIN(!server.requestsFor("/list.php").isEmpty(), 30000);
+    QString id;
+    WAIT_ASSERT_TRUE_WITHIN(
+        !(id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vistrelo$"}).section('\n', 0, 0))
+             .isEmpty(),
+        20000);
+    QElapsedTimer clock;
+    ASSERT_TRUE(requestClose(id.toULong()));
+    clock.start();
+    WAIT_EXPECT_TRUE_WITHIN(program.state() == QProcess::NotRunning, 2000);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(work.file("uninit.dll")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, Program, ::testing::Values(Ending::CloseWindow, Ending::TerminateSignal),

@@ -1,6 +1,10 @@
 #include "form1_fixture.h"
 #include "shell/form4.h"
+#include "support/http_test_server.h"
+#include "support/scoped_settings.h"
+#include "support/wait.h"
 #include "update/form5.h"
+#include "update/list_download.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -32,15 +36,73 @@ TEST_F(Startup, ListIsEmptyAndDisabledUntilTheUpdateRuns)
 
 TEST_F(Startup, UpdateWindowOpensOnceAboutASecondLater)
 {
+    // Counts the update window's openings: each one shows it.
+    class ShowCounter : public QObject {
+    public:
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            shows += event->type() == QEvent::Show;
+            return false;
+        }
+    } counter;
+
     QElapsedTimer clock;
     clock.start();
     form->Form_Load();
+    EXPECT_TRUE(form->Timer7->isActive()) << "armed by start-up's last step";
     form->show();
     EXPECT_EQ(form->updateWindow(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->updateWindow() != nullptr; }, 5000));
+    WAIT_ASSERT_TRUE(form->updateWindow() != nullptr);
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_TRUE(form->updateWindow()->isVisible());
     EXPECT_FALSE(form->Timer7->isActive());
+
+    form->updateWindow()->installEventFilter(&counter);
+    form->updateWindow()->hide();
+    // Nothing re-arms Timer7: two more of its intervals pass without another opening.
+    EXPECT_FALSE(waitUntil([&] { return counter.shows > 0 || form->Timer7->isActive(); }, 2200));
+    EXPECT_EQ(counter.shows, 0);
+}
+
+// A fresh machine: no saved list, and a list service that has not answered yet.
+TEST_F(Startup, ClosingDuringTheFirstDownloadCancelsItWithoutAMessage)
+{
+    ScopedSettings settings;
+    HttpTestServer server;
+    server.on("/list.php", HttpReply::silent());
+    settings.setListService(QString::fromLatin1(server.root() + "/"), QString::fromLatin1(HttpTestServer::refusedRoot()),
+                            QStringLiteral("k"));
+    form->Form_Load();
+    form->show();
+    WAIT_ASSERT_TRUE(form->updateWindow() != nullptr);
+    form->updateWindow()->Timer1->stop();
+    form->updateWindow()->Timer1_Timer();
+    WAIT_ASSERT_TRUE(!server.requestsFor("/list.php").isEmpty());
+    ASSERT_TRUE(form->updateWindow()->listDownload().isRunning());
+
+    // (Without its animation file the update window has said so already.)
+    const qsizetype shownBefore = messages.shown.size();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(form->close());
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(messages.shown.size(), shownBefore) << messages.shown.last().text.toStdString();
+    EXPECT_FALSE(form->updateWindow()->listDownload().isRunning());
+    EXPECT_FALSE(form->updateWindow()->Timer2->isActive());
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("uninit.dll"))));
+    // The cancelled download lists nothing later.
+    EXPECT_FALSE(waitUntil([&] { return form->cntMaster != 0 || messages.shown.size() != shownBefore; }, 500));
+}
+
+TEST_F(Startup, ClosingWhileTheSplashIsUpStartsNothing)
+{
+    form->showSplash();
+    EXPECT_TRUE(form->close());
+    form->Form_Load();
+    EXPECT_FALSE(form->Timer7->isActive());
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ public:
     bool hideTimer = false;
     int hideTimerStarts = 0;
     int processEventsCalls = 0;
+    int settleGeometryCalls = 0;
     int controlsChangedCalls = 0;
     int resizeEvents = 0;
 
@@ -94,6 +95,7 @@ public:
     void setTopMost(bool on) override { style.topMost = on; }
 
     void processEvents() override { ++processEventsCalls; }
+    void settleGeometry() override { ++settleGeometryCalls; }
     void controlsChanged() override { ++controlsChangedCalls; }
     void setHideTimer(bool on) override
     {

@@ -5,6 +5,9 @@
 #include "support/twips.h"
 #include "window/keyboard_hook.h"
 #include "window/top_level_window.h"
+#include "buttons/lumo_probe.h"
+
+#include <QLabel>
 
 #include <QScreen>
 #include <QTest>
@@ -168,6 +171,54 @@ TEST_F(Form1Offscreen, FullScreenFromMaximizedComesBackMaximized)
     WAIT_ASSERT_EQ(form->size(), maximized);
     form->showNormal();
     WAIT_ASSERT_EQ(form->geometry(), start);
+}
+
+// Every text of the program's own on the main window, in the font it is drawn with,
+// fits the control that shows it: labels (the channel numbers and the volume read-out at
+// their widest) and the captions of the buttons that are not channels.
+TEST_F(Form1Offscreen, EveryLabelAndCaptionOfTheWindowFitsItsText)
+{
+    struct Text {
+        QString name;
+        QWidget* control;
+        QString text;
+    };
+    QList<Text> texts;
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        if (label->window() == form.get() && !label->text().isEmpty())
+            texts.append({label->objectName(), label, label->text()});
+    }
+    for (int i = 0; i < 7; ++i)
+        texts.append({QStringLiteral("Label1(%1) at the last row").arg(i), form->Label1[i], QStringLiteral("2001")});
+    texts.append({QStringLiteral("Label4 at full volume"), form->Label4, QStringLiteral("100")});
+    ASSERT_GE(texts.size(), 7 + 7 + 4);
+
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.name.toStdString() + " \"" + t.text.toStdString() + "\"");
+        auto* label = qobject_cast<QLabel*>(t.control);
+        const QString before = label->text();
+        label->setText(t.text);
+        // The layout fits the labels whenever it places them.
+        form->moveThem(0, 0);
+        const QFontMetrics metrics(label->font());
+        const QRect room = label->contentsRect();
+        EXPECT_LE(metrics.horizontalAdvance(t.text), room.width()) << "font " << label->font().family().toStdString();
+        EXPECT_LE(metrics.height(), room.height());
+        label->setText(before);
+    }
+
+    const std::pair<const char*, lumoButtons_H*> captions[] = {{"strip button", form->Command1},
+                                                               {"Apply country", form->lumoButtons_H8},
+                                                               {"Lower volume", form->lumoButtons_H2[0]},
+                                                               {"Raise volume", form->lumoButtons_H2[1]}};
+    for (const auto& [name, button] : captions) {
+        SCOPED_TRACE(name);
+        buttons::LumoProbe probe(*button);
+        const QRect caption = probe.captionRect().toQRect();
+        EXPECT_TRUE(button->rect().contains(caption))
+            << "caption " << caption.x() << "," << caption.y() << " " << caption.width() << "x" << caption.height()
+            << " on a button of " << button->width() << "x" << button->height();
+    }
 }
 
 }  // namespace

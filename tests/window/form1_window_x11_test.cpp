@@ -1,4 +1,5 @@
-// The main window's layout and modes on a real X server (no window manager, so no frame).
+// The main window's layout and modes on a real X server: bare (no window manager, so no
+// frame), and under openbox through with_openbox.sh.
 #include "shell/form1_fixture.h"
 #include "playback/player.h"
 #include "support/twips.h"
@@ -22,6 +23,11 @@ protected:
 
     void SetUp() override
     {
+        const QString wm = expectedWindowManager();
+        managed = !wm.isEmpty();
+        if (managed) {
+            ASSERT_TRUE(windowManagerRunning()) << "the window manager " << wm.toStdString() << " is not running";
+        }
         form->Form_Load();
         form->Timer7->stop();
         form->Timer3->stop();
@@ -43,6 +49,8 @@ protected:
     QPoint framelessTopLeft() const { return start.topLeft() - QPoint(frame.left(), frame.top()); }
 
     QMargins frame;
+    // The run is under a window manager (tests/window/with_openbox.sh).
+    bool managed = false;
 
     QPoint screenPoint(float leftTwips, float topTwips) const
     {
@@ -121,7 +129,6 @@ TEST_F(Form1OnX, AlwaysOnTopSetsTheFlagAndKeepsTheWindowWhereItWas)
     WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
 
     // A window manager is told while the window stays shown.
-    const bool managed = windowManagerRunning();
     if (managed)
         WAIT_ASSERT_TRUE(netWmState(form->winId()).contains(u"_NET_WM_STATE_ABOVE"));
 

@@ -218,7 +218,10 @@ TEST_F(FullScreen, CoversTheScreenAndEscRestoresEverything)
     EXPECT_EQ(w.outer, window);
     EXPECT_TRUE(w.style.hasFrame());
     EXPECT_FALSE(w.style.topMost);
-    EXPECT_EQ(w.processEventsCalls, 1);
+    // Once for the frame to come off on the way in, once for it to come back on the way out;
+    // each way ends by pressing its geometry on the window system.
+    EXPECT_EQ(w.processEventsCalls, 2);
+    EXPECT_EQ(w.settleGeometryCalls, 2);
     EXPECT_TRUE(c.Command1Visible);
     EXPECT_EQ(c.lumoButtons_H7Visible, (std::array<bool, 3>{true, true, false}));
     expectSameRects(before, c);
@@ -247,7 +250,8 @@ TEST_F(FullScreen, TheSecondEscOfAPressOnlyClearsTheFlag)
     EXPECT_EQ(w.outer, window);
     EXPECT_EQ(w.resizeEvents, resizes);
     expectSameRects(restored, c);
-    EXPECT_EQ(w.processEventsCalls, 1);
+    EXPECT_EQ(w.processEventsCalls, 2);
+    EXPECT_EQ(w.settleGeometryCalls, 2);
 }
 
 TEST_F(FullScreen, EscOutsideFullScreenChangesNothing)

@@ -31,6 +31,28 @@ bool windowManagerRunning()
     return xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}).contains(u"window id");
 }
 
+QString expectedWindowManager()
+{
+    return qEnvironmentVariable("VISTRELO_EXPECT_WM");
+}
+
+QSize xWindowSize(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    ::Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    const bool ok = XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0;
+    XCloseDisplay(display);
+    return ok ? QSize(int(width), int(height)) : QSize();
+}
+
 QString netWmState(unsigned long window)
 {
     return xprop({QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});

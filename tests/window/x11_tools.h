@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -14,6 +15,12 @@ bool xdotool(const QStringList& args);
 // Runs xprop and gives what it printed; empty when it failed.
 QString xprop(const QStringList& args);
 bool windowManagerRunning();
+// Under tests/window/with_openbox.sh: the name of the window manager the run must have
+// (VISTRELO_EXPECT_WM); empty in a run on a bare X server.
+QString expectedWindowManager();
+// The size the X server gives a window now, asked on a connection of its own (what Qt
+// records may differ from it).
+QSize xWindowSize(unsigned long window);
 // The window manager's _NET_WM_STATE of a top-level window, as xprop prints it.
 QString netWmState(unsigned long window);
 
