@@ -1,0 +1,355 @@
+#include "catalogue/m3u_playlist.h"
+
+#include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
+#include "playback/stream_address.h"
+
+#include <QLocale>
+#include <QUrl>
+
+namespace vistrelo::catalogue {
+namespace {
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The text after `tag` when `line` starts with it, ASCII case ignored.
+bool takeTag(QStringView line, QStringView tag, QStringView* rest)
+{
+    if (!line.startsWith(tag, Qt::CaseInsensitive))
+        return false;
+    *rest = line.mid(tag.size());
+    return true;
+}
+
+// Reads `key=value` pairs from `text` at `pos` up to the first comma outside quotes (left
+// at `pos`) or the end. Values may be double-quoted, single-quoted or bare; a bare value
+// ends at a blank or a comma. Words without "=" are skipped.
+M3uAttributes readAttributes(QStringView text, qsizetype& pos)
+{
+    M3uAttributes attributes;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        while (pos < n && isBlank(text[pos]))
+            ++pos;
+        if (pos >= n || text[pos] == u',')
+            break;
+        const qsizetype keyStart = pos;
+        while (pos < n && text[pos] != u'=' && text[pos] != u',' && !isBlank(text[pos]))
+            ++pos;
+        const QStringView key = text.mid(keyStart, pos - keyStart);
+        if (pos >= n || text[pos] != u'=') {
+            if (key.isEmpty())
+                ++pos;  // never stall on a stray character
+            continue;
+        }
+        ++pos;  // "="
+        QString value;
+        const QChar quote = pos < n ? text[pos] : QChar();
+        const qsizetype closing = (quote == u'"' || quote == u'\'') ? text.indexOf(quote, pos + 1) : -1;
+        if (closing >= 0) {
+            value = text.mid(pos + 1, closing - pos - 1).toString();
+            pos = closing + 1;
+        } else {
+            // Bare, or a quote that never closes: up to the next blank or comma.
+            if (quote == u'"' || quote == u'\'')
+                ++pos;
+            const qsizetype start = pos;
+            while (pos < n && text[pos] != u',' && !isBlank(text[pos]))
+                ++pos;
+            value = text.mid(start, pos - start).toString();
+        }
+        if (!key.isEmpty())
+            attributes.append({key.toString(), value});
+    }
+    return attributes;
+}
+
+// "#EXTINF:<duration> <attributes>,<title>", given the text after the colon.
+void readExtInf(QStringView text, M3uEntry& entry)
+{
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n && isBlank(text[pos]))
+        ++pos;
+    // The duration, unless the line goes straight into attributes.
+    qsizetype end = pos;
+    while (end < n && text[end] != u',' && !isBlank(text[end]))
+        ++end;
+    if (!text.mid(pos, end - pos).contains(u'='))
+        pos = end;
+    entry.attributes = readAttributes(text, pos);
+    if (pos < n && text[pos] == u',')
+        entry.title = text.mid(pos + 1).trimmed().toString();
+}
+
+// Some playlists put the request headers after the address: "<address>|User-Agent=...&Referer=...".
+void takeHeaderSuffix(M3uEntry& entry)
+{
+    const qsizetype bar = entry.address.indexOf(u'|');
+    if (bar < 0)
+        return;
+    const QStringView suffix = QStringView(entry.address).mid(bar + 1);
+    if (!suffix.contains(u'='))
+        return;
+    for (QStringView pair : suffix.split(u'&')) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QStringView key = pair.left(eq).trimmed();
+        const QString value = QUrl::fromPercentEncoding(pair.mid(eq + 1).trimmed().toUtf8());
+        if (key.compare(u"User-Agent", Qt::CaseInsensitive) == 0)
+            entry.userAgent = value;
+        else if (key.compare(u"Referer", Qt::CaseInsensitive) == 0 || key.compare(u"Referrer", Qt::CaseInsensitive) == 0)
+            entry.referrer = value;
+    }
+    entry.address.truncate(bar);
+    entry.address = entry.address.trimmed();
+}
+
+// The lines of the playlist, each decoded on its own; CR LF, LF and CR all end a line.
+QList<QString> decodedLines(const QByteArray& bytes)
+{
+    QList<QString> lines;
+    qsizetype pos = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
+    const qsizetype n = bytes.size();
+    const char* data = bytes.constData();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        if (end > pos)
+            lines.append(decodeCatalogueText(QByteArray::fromRawData(data + pos, end - pos)));
+        pos = end;
+        if (pos < n && data[pos] == '\r') {
+            ++pos;
+            if (pos < n && data[pos] == '\n')
+                ++pos;
+        } else if (pos < n) {
+            ++pos;  // "\n"
+        }
+    }
+    return lines;
+}
+
+// "US", "us", "US;CA", "uk,ie": the English name of the first code's country, or nothing.
+QString countryName(const QString& codes)
+{
+    QStringView first;
+    for (QStringView part : QStringView(codes).split(u';')) {
+        for (QStringView code : part.split(u',')) {
+            code = code.trimmed();
+            if (!code.isEmpty()) {
+                first = code;
+                break;
+            }
+        }
+        if (!first.isEmpty())
+            break;
+    }
+    if (first.size() != 2)
+        return {};
+    QString code = first.toString().toUpper();
+    if (code == u"UK")  // common in playlists, not an ISO code
+        code = QStringLiteral("GB");
+    const QLocale::Territory territory = QLocale::codeToTerritory(code);
+    if (territory == QLocale::AnyTerritory)
+        return {};
+    return QLocale::territoryToString(territory);
+}
+
+// A bare address is named after the last part of its path, or its host.
+QString lastPathPart(const QString& address)
+{
+    QStringView text(address);
+    const qsizetype cut = text.indexOf(u'?');
+    if (cut >= 0)
+        text = text.left(cut);
+    const qsizetype schemeEnd = text.indexOf(u"://");
+    QStringView host;
+    if (schemeEnd > 0) {
+        text = text.mid(schemeEnd + 3);
+        const qsizetype slash = text.indexOf(u'/');
+        host = slash < 0 ? text : text.left(slash);
+        text = slash < 0 ? QStringView() : text.mid(slash);
+    }
+    const QList<QStringView> parts = text.split(u'/', Qt::SkipEmptyParts);
+    if (!parts.isEmpty())
+        return QUrl::fromPercentEncoding(parts.last().toUtf8());
+    return host.isEmpty() ? address : host.toString();
+}
+
+// A name or country as the catalogue can hold it: "}" ends a record, "`" a field and ";"
+// starts the country, so none of them may appear as text.
+QString cleanName(QString text)
+{
+    text.replace(u'}', u')').replace(u'`', u'\'').replace(u';', u',');
+    return text.trimmed();
+}
+
+QString cleanAddress(QString address)
+{
+    return address.replace(u'}', QStringLiteral("%7D")).replace(u'`', QStringLiteral("%60"));
+}
+
+QString recordOf(const M3uEntry& entry)
+{
+    QString name = cleanName(entry.title);
+    if (name.isEmpty())
+        name = cleanName(m3uAttribute(entry.attributes, u"tvg-name"));
+    if (name.isEmpty())
+        name = cleanName(lastPathPart(entry.address));
+
+    QString country = countryName(m3uAttribute(entry.attributes, u"tvg-country"));
+    if (country.isEmpty())
+        country = m3uAttribute(entry.attributes, u"group-title");
+    if (country.trimmed().isEmpty())
+        country = entry.group;
+    country = cleanName(country);
+
+    const QString address = cleanAddress(entry.address);
+    const bool playable = playback::playableStreamAddress(address).has_value();
+    const QString extras = composeExtras({entry.userAgent, entry.referrer, m3uAttribute(entry.attributes, u"tvg-id"),
+                                          m3uAttribute(entry.attributes, u"tvg-logo")});
+
+    QString record = name;
+    if (!country.isEmpty())
+        record += u';' + country;
+    record += kFieldSeparator + address + kFieldSeparator
+              + (playable ? QString() : QStringLiteral("r")) + kFieldSeparator;
+    if (!extras.isEmpty())
+        record += kFieldSeparator + extras;
+    return record;
+}
+
+const QString kExtrasUserAgent = QStringLiteral("user-agent");
+const QString kExtrasReferrer = QStringLiteral("referrer");
+const QString kExtrasTvgId = QStringLiteral("tvg-id");
+const QString kExtrasTvgLogo = QStringLiteral("tvg-logo");
+
+}  // namespace
+
+QString m3uAttribute(const M3uAttributes& attributes, QStringView key)
+{
+    for (const auto& [name, value] : attributes) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool looksLikeM3u(const QByteArray& bytes)
+{
+    qsizetype pos = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
+    while (pos < bytes.size() && (bytes[pos] == ' ' || bytes[pos] == '\t'))
+        ++pos;
+    return QByteArrayView(bytes).sliced(pos).startsWith("#EXTM3U");
+}
+
+M3uPlaylist parseM3u(const QByteArray& bytes)
+{
+    M3uPlaylist playlist;
+    bool headerSeen = false;
+    // What the lines before an address said about it.
+    M3uEntry pending;
+    bool hasExtInf = false;
+
+    for (const QString& decoded : decodedLines(bytes)) {
+        const QStringView line = QStringView(decoded).trimmed();
+        if (line.isEmpty())
+            continue;
+        QStringView rest;
+        if (line.startsWith(u'#')) {
+            if (takeTag(line, u"#EXTM3U", &rest)) {
+                if (!headerSeen) {
+                    qsizetype pos = 0;
+                    playlist.header = readAttributes(rest, pos);
+                    headerSeen = true;
+                }
+            } else if (takeTag(line, u"#EXTINF:", &rest)) {
+                pending.attributes.clear();
+                pending.title.clear();
+                readExtInf(rest, pending);
+                hasExtInf = true;
+            } else if (takeTag(line, u"#EXTGRP:", &rest)) {
+                pending.group = rest.trimmed().toString();
+            } else if (takeTag(line, u"#EXTVLCOPT:", &rest)) {
+                QStringView value;
+                if (takeTag(rest, u"http-user-agent=", &value))
+                    pending.userAgent = value.trimmed().toString();
+                else if (takeTag(rest, u"http-referrer=", &value) || takeTag(rest, u"http-referer=", &value))
+                    pending.referrer = value.trimmed().toString();
+            }
+            continue;
+        }
+        pending.address = line.toString();
+        takeHeaderSuffix(pending);
+        if (!hasExtInf)
+            pending.title.clear();
+        playlist.entries.push_back(std::move(pending));
+        pending = M3uEntry();
+        hasExtInf = false;
+    }
+    return playlist;
+}
+
+QString m3uToCatalogue(const M3uPlaylist& playlist)
+{
+    QString text;
+    text.reserve(qsizetype(playlist.entries.size()) * 160);
+    for (const M3uEntry& entry : playlist.entries) {
+        if (!text.isEmpty())
+            text += kRecordSeparator;
+        text += recordOf(entry);
+    }
+    return text;
+}
+
+QString convertM3u(const QByteArray& bytes)
+{
+    return m3uToCatalogue(parseM3u(bytes));
+}
+
+QString composeExtras(const ChannelExtras& extras)
+{
+    QString field;
+    const auto add = [&field](const QString& key, const QString& value) {
+        if (value.isEmpty())
+            return;
+        if (!field.isEmpty())
+            field += u'&';
+        field += key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    };
+    add(kExtrasUserAgent, extras.userAgent);
+    add(kExtrasReferrer, extras.referrer);
+    add(kExtrasTvgId, extras.tvgId);
+    add(kExtrasTvgLogo, extras.tvgLogo);
+    return field;
+}
+
+ChannelExtras parseExtras(const QString& field)
+{
+    ChannelExtras extras;
+    for (QStringView pair : QStringView(field).split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QStringView key = pair.left(eq);
+        const QString value = QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+        if (key == kExtrasUserAgent)
+            extras.userAgent = value;
+        else if (key == kExtrasReferrer)
+            extras.referrer = value;
+        else if (key == kExtrasTvgId)
+            extras.tvgId = value;
+        else if (key == kExtrasTvgLogo)
+            extras.tvgLogo = value;
+    }
+    return extras;
+}
+
+}  // namespace vistrelo::catalogue
