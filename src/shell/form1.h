@@ -60,6 +60,7 @@ public:
     void loadChannelsFromFile() override;
     void loadChannels(bool& showFavorites) override;
     void saveToFile();
+    QString listNotice() const override;
 
     // Window layout and modes. escaped and MouseWheel are called by name from the input hooks.
     void moveThem(float x, float y);
@@ -144,6 +145,9 @@ private:
     std::unique_ptr<vistrelo::window::WheelHook> wheelHook_;
 
     std::unique_ptr<vistrelo::catalogue::MasterTable> master_;
+    // The accepted records past the table's last row, written back by the save.
+    vistrelo::catalogue::OverflowRows overflow_;
+    int accepted_ = 0;  // records the last load accepted, listed or not
     std::unique_ptr<vistrelo::catalogue::ViewTable> view_;
     std::unique_ptr<Form4> form4_;
     std::unique_ptr<Form5> form5_;

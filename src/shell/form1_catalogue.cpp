@@ -40,8 +40,12 @@ void Form1::loadChannelsFromFile()
 
     vistrelo::ComboCountryBox box(*Combo1);
     if (const std::optional<QString> text = cat::readCatalogueFile(catalogueFile())) {
-        cntMaster = static_cast<qint16>(cat::fillMasterTable(*text, box, *master_));
+        const cat::LoadCount count = cat::fillMasterTable(*text, box, *master_, overflow_);
+        cntMaster = static_cast<qint16>(count.rows);
+        accepted_ = count.accepted;
     } else {
+        overflow_.clear();
+        accepted_ = 2;
         vistrelo::showMessage(
             QStringLiteral("Vistrelo is running in debug mode, if you believe this shouldn't be the case "
                            "please reinstall the program from ") + kVendorSite,
@@ -56,12 +60,18 @@ void Form1::loadChannelsFromFile()
 
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
         lumoButtons_H1[i]->setEnabled(false);
+    VScroll1->setToolTip(listNotice());
+}
+
+QString Form1::listNotice() const
+{
+    return cat::overflowNotice(cntMaster, accepted_);
 }
 
 void Form1::saveToFile()
 {
     QString error;
-    switch (cat::replaceCatalogueFile(catalogueFile(), cat::composeCatalogue(*master_), &error)) {
+    switch (cat::replaceCatalogueFile(catalogueFile(), cat::composeCatalogue(*master_, cntMaster, overflow_), &error)) {
     case cat::SaveResult::Saved:
         break;
     case cat::SaveResult::Missing:

@@ -85,6 +85,9 @@ void Form5::listArrived(const QByteArray& answer)
     host_.loadChannelsFromFile();
     bool showFavorites = false;
     host_.loadChannels(showFavorites);
+    // A list longer than the window's table says so rather than hiding the rest.
+    if (const QString notice = host_.listNotice(); updated && !notice.isEmpty())
+        Label1->setText(notice);
     vistrelo::traceOnce("list-loaded");
     Timer2->start();
 }

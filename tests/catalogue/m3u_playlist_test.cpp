@@ -118,7 +118,7 @@ TEST_P(PlaylistEntry, RecordLoadsBackAsMeant)
     cat::ListCountryBox box;
     cat::MasterTable table;
     ASSERT_EQ(cat::fillMasterTable(cat::convertM3u(kHeader + "\n" + GetParam().lines.join("\n")), box, table), 1);
-    for (int c = 0; c < std::min(int(fields.size()), 4); ++c)
+    for (int c = 0; c < fields.size(); ++c)
         EXPECT_EQ(table[0][c], fields[c]) << "column " << c;
     if (fields[0].contains(u';')) {
         EXPECT_EQ(box.items.last(), fields[0].section(u';', 1));
@@ -148,6 +148,19 @@ TEST(Playlist, HeaderAttributesAreKeptForTheProgrammeGuide)
     // Headers belong to the entry they precede, not to the ones after it.
     EXPECT_TRUE(playlist.entries[8].referrer.startsWith("http://"));
     EXPECT_TRUE(playlist.entries[9].userAgent.isEmpty());
+}
+
+TEST(Playlist, ConvertedFixtureSavesAndLoadsBackUnchanged)
+{
+    cat::ListCountryBox box;
+    cat::MasterTable first;
+    const int rows = cat::fillMasterTable(cat::convertM3u(fixture()), box, first);
+    ASSERT_EQ(rows, int(std::size(kEntries)));
+    const QByteArray line = cat::encodeCatalogueLine(cat::composeCatalogue(first, rows));
+    cat::MasterTable again;
+    ASSERT_EQ(cat::fillMasterTable(cat::readCatalogueItem(line), box, again), rows);
+    for (int r = 0; r < rows; ++r)
+        EXPECT_EQ(again[r], first[r]) << "row " << r;
 }
 
 struct SniffCase {
