@@ -11,4 +11,6 @@ public:
     // What the last load has to say about the list (that it shows only part of it); empty
     // when nothing.
     virtual QString listNotice() const { return {}; }
+    // The next load is the first of a new list (another playlist): countries are collected afresh.
+    virtual void startNewList() {}
 };

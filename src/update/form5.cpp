@@ -6,11 +6,13 @@
 #include "update/catalogue_host.h"
 #include "update/list_download.h"
 #include "update/list_service.h"
+#include "update/playlist_source.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 using vistrelo::setTwipsGeometry;
 namespace upd = vistrelo::update;
@@ -55,7 +57,11 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &Form5::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &Form5::Timer2_Timer);
     connect(AnimationTimer, &QTimer::timeout, this, &Form5::AnimationTimer_Timer);
-    connect(Inet1.get(), &upd::ListDownload::finished, this, &Form5::listArrived);
+    connect(Inet1.get(), &upd::ListDownload::finished, this, [this](const QByteArray& answer) {
+        // A file read in its place since: that one counts.
+        if (Inet1Generation_ == fetchGeneration_)
+            listArrived(answer);
+    });
 }
 
 Form5::~Form5() = default;
@@ -71,17 +77,31 @@ void Form5::Timer1_Timer()
     Timer1->stop();
     // The handler goes on in listArrived once the answer or the failure is in; the window
     // keeps painting and its animation keeps running meanwhile.
-    Inet1->start(upd::listAddresses(upd::readListServiceSettings()));
+    fetchList();
 }
 
-void Form5::listArrived(const QByteArray& answer)
+void Form5::updateAgain()
 {
+    Timer1->stop();
+    Timer2->stop();
+    newList_ = true;
+    Label1->setText(QStringLiteral("Perfoming database update, please be patient."));
+    show();
+    fetchList();
+}
+
+void Form5::listArrived(const QByteArray& received)
+{
+    // A playlist is stored as the catalogue it converts to, as if the service had sent that.
+    const QByteArray answer = upd::catalogueAnswer(received, fromPlaylist_);
     // Nothing from either endpoint must not cost the user the list saved last time.
     const bool updated = !answer.isEmpty()
         && upd::writeListAnswer(QString::fromLatin1(vistrelo::catalogue::kCatalogueFileName), answer);
     Label1->setText(updated ? kUpdated : kUpdateFailed);
     QCoreApplication::processEvents();
 
+    if (std::exchange(newList_, false))
+        host_.startNewList();
     host_.loadChannelsFromFile();
     bool showFavorites = false;
     host_.loadChannels(showFavorites);
