@@ -12,6 +12,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_node;
 struct mpv_event_property;
 class QLabel;
 class VideoSurface;
@@ -35,6 +36,9 @@ public:
     // "l" plays the stream at `value`, replacing the current one at once. Addresses that
     // are not network streams never reach the core; they show the unavailable notice.
     void SetVariable(const QString& name, const QString& value);
+    // HTTP request headers for the stream the next "l" plays, and for that stream only (a
+    // playlist entry's own user agent and referrer). Values with control characters are dropped.
+    void setNextStreamHeaders(const QString& userAgent, const QString& referrer);
 
     // Observation
     bool noticeShown() const;
@@ -72,6 +76,7 @@ private:
     void makeSurface();
     void stopCore();
     bool loadStream(const QByteArray& address);
+    bool loadStreamWithOptions(const QByteArray& address, mpv_node* result);
     void stopStream();
 
     static void wakeUp(void* player);
@@ -88,6 +93,10 @@ private:
 
     QString profilePath_;
     QByteArray address_;
+    // Per-stream options for loadfile ("user-agent=...,referrer=..."): those asked for the
+    // next stream, and those of the current one, which a reload keeps.
+    QByteArray nextStreamOptions_;
+    QByteArray streamOptions_;
     vistrelo::playback::ChannelWatch watch_;
     QLabel* notice_ = nullptr;
     int streamsRequested_ = 0;

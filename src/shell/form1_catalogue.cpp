@@ -4,6 +4,7 @@
 
 #include "buttons/lumo_buttons_h.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/m3u_playlist.h"
 #include "playback/player.h"
 #include "shell/combo_country_box.h"
 #include "support/messages.h"
@@ -132,6 +133,12 @@ void Form1::playChannel(const QString& row)
     const auto& viewRow = (*view_)[r];
     if (viewRow[cat::Type] == u"r")
         return;
+    // A playlist entry's own request headers go with its stream alone.
+    const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
+    const cat::ChannelExtras extras = ok && masterRow >= 0 && masterRow < cat::kTableRows
+                                          ? cat::parseExtras((*master_)[masterRow][cat::Extras])
+                                          : cat::ChannelExtras();
+    ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
     ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::Address]);
 }
 

@@ -52,6 +52,8 @@ struct HttpReply {
     std::chrono::milliseconds every{0};
     qint64 size = 0;
     bool announceLength = true;
+    // When set, a request without this header (name, exact value) gets 403 instead.
+    QPair<QByteArray, QByteArray> requiredHeader;
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 with an ephemeral port, for tests on the same event
