@@ -4,7 +4,9 @@
 #include "catalogue/channel_tables.h"
 #include "playback/stream_address.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace vistrelo::catalogue {
@@ -111,29 +113,48 @@ void takeHeaderSuffix(M3uEntry& entry)
     entry.address = entry.address.trimmed();
 }
 
-// The lines of the playlist, each decoded on its own; CR LF, LF and CR all end a line.
-QList<QString> decodedLines(const QByteArray& bytes)
+// Calls `take` with each line of the playlist, decoded on its own; CR LF, LF and CR all end
+// a line. Blank lines are left out.
+template <typename Take>
+void forEachLine(const QByteArray& bytes, Take&& take)
 {
-    QList<QString> lines;
-    qsizetype pos = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
-    const qsizetype n = bytes.size();
-    const char* data = bytes.constData();
+    const qsizetype start = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(start);
+    // Line ends are ASCII, so in text that is valid UTF-8 as a whole every line is valid UTF-8
+    // and decodes the same way alone: decode once and cut the text instead.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString whole = utf8.decode(body);
+    if (!utf8.hasError()) {
+        const QChar* data = whole.constData();
+        const qsizetype n = whole.size();
+        qsizetype pos = 0;
+        while (pos < n) {
+            qsizetype end = pos;
+            while (end < n && data[end] != u'\n' && data[end] != u'\r')
+                ++end;
+            if (end > pos)
+                take(QStringView(data + pos, end - pos));
+            pos = end + 1;
+            if (end < n && data[end] == u'\r' && pos < n && data[pos] == u'\n')
+                ++pos;
+        }
+        return;
+    }
+    const char* data = body.data();
+    const qsizetype n = body.size();
+    qsizetype pos = 0;
     while (pos < n) {
         qsizetype end = pos;
         while (end < n && data[end] != '\n' && data[end] != '\r')
             ++end;
-        if (end > pos)
-            lines.append(decodeCatalogueText(QByteArray::fromRawData(data + pos, end - pos)));
-        pos = end;
-        if (pos < n && data[pos] == '\r') {
-            ++pos;
-            if (pos < n && data[pos] == '\n')
-                ++pos;
-        } else if (pos < n) {
-            ++pos;  // "\n"
+        if (end > pos) {
+            const QString line = decodeCatalogueText(QByteArray::fromRawData(data + pos, end - pos));
+            take(QStringView(line));
         }
+        pos = end + 1;
+        if (end < n && data[end] == '\r' && pos < n && data[pos] == '\n')
+            ++pos;
     }
-    return lines;
 }
 
 // "US", "us", "US;CA", "uk,ie": the English name of the first code's country, or nothing.
@@ -187,16 +208,28 @@ QString lastPathPart(const QString& address)
 // starts the country, so none of them may appear as text.
 QString cleanName(QString text)
 {
-    text.replace(u'}', u')').replace(u'`', u'\'').replace(u';', u',');
+    for (QChar& c : text) {
+        if (c == u'}')
+            c = u')';
+        else if (c == u'`')
+            c = u'\'';
+        else if (c == u';')
+            c = u',';
+    }
     return text.trimmed();
 }
 
 QString cleanAddress(QString address)
 {
+    if (!address.contains(u'}') && !address.contains(u'`'))
+        return address;
     return address.replace(u'}', QStringLiteral("%7D")).replace(u'`', QStringLiteral("%60"));
 }
 
-QString recordOf(const M3uEntry& entry)
+// Country names by their playlist code, looked up once per code and conversion.
+using CountryNames = QHash<QString, QString>;
+
+void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
 {
     QString name = cleanName(entry.title);
     if (name.isEmpty())
@@ -204,7 +237,14 @@ QString recordOf(const M3uEntry& entry)
     if (name.isEmpty())
         name = cleanName(lastPathPart(entry.address));
 
-    QString country = countryName(m3uAttribute(entry.attributes, u"tvg-country"));
+    const QString codes = m3uAttribute(entry.attributes, u"tvg-country");
+    QString country;
+    if (!codes.isEmpty()) {
+        auto found = countries.constFind(codes);
+        if (found == countries.constEnd())
+            found = countries.insert(codes, countryName(codes));
+        country = *found;
+    }
     if (country.isEmpty())
         country = m3uAttribute(entry.attributes, u"group-title");
     if (country.trimmed().isEmpty())
@@ -216,14 +256,21 @@ QString recordOf(const M3uEntry& entry)
     const QString extras = composeExtras({entry.userAgent, entry.referrer, m3uAttribute(entry.attributes, u"tvg-id"),
                                           m3uAttribute(entry.attributes, u"tvg-logo")});
 
-    QString record = name;
-    if (!country.isEmpty())
-        record += u';' + country;
-    record += kFieldSeparator + address + kFieldSeparator
-              + (playable ? QString() : QStringLiteral("r")) + kFieldSeparator;
-    if (!extras.isEmpty())
-        record += kFieldSeparator + extras;
-    return record;
+    text += name;
+    if (!country.isEmpty()) {
+        text += u';';
+        text += country;
+    }
+    text += kFieldSeparator;
+    text += address;
+    text += kFieldSeparator;
+    if (!playable)
+        text += u'r';
+    text += kFieldSeparator;
+    if (!extras.isEmpty()) {
+        text += kFieldSeparator;
+        text += extras;
+    }
 }
 
 const QString kExtrasUserAgent = QStringLiteral("user-agent");
@@ -258,10 +305,10 @@ M3uPlaylist parseM3u(const QByteArray& bytes)
     M3uEntry pending;
     bool hasExtInf = false;
 
-    for (const QString& decoded : decodedLines(bytes)) {
-        const QStringView line = QStringView(decoded).trimmed();
+    forEachLine(bytes, [&](QStringView raw) {
+        const QStringView line = raw.trimmed();
         if (line.isEmpty())
-            continue;
+            return;
         QStringView rest;
         if (line.startsWith(u'#')) {
             if (takeTag(line, u"#EXTM3U", &rest)) {
@@ -284,7 +331,7 @@ M3uPlaylist parseM3u(const QByteArray& bytes)
                 else if (takeTag(rest, u"http-referrer=", &value) || takeTag(rest, u"http-referer=", &value))
                     pending.referrer = value.trimmed().toString();
             }
-            continue;
+            return;
         }
         pending.address = line.toString();
         takeHeaderSuffix(pending);
@@ -293,18 +340,19 @@ M3uPlaylist parseM3u(const QByteArray& bytes)
         playlist.entries.push_back(std::move(pending));
         pending = M3uEntry();
         hasExtInf = false;
-    }
+    });
     return playlist;
 }
 
 QString m3uToCatalogue(const M3uPlaylist& playlist)
 {
     QString text;
-    text.reserve(qsizetype(playlist.entries.size()) * 160);
+    text.reserve(qsizetype(playlist.entries.size()) * 200);
+    CountryNames countries;
     for (const M3uEntry& entry : playlist.entries) {
         if (!text.isEmpty())
             text += kRecordSeparator;
-        text += recordOf(entry);
+        appendRecord(text, entry, countries);
     }
     return text;
 }
