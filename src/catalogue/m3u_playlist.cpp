@@ -226,6 +226,27 @@ QString cleanAddress(QString address)
     return address.replace(u'}', QStringLiteral("%7D")).replace(u'`', QStringLiteral("%60"));
 }
 
+// Whether the player can be expected to open the address: a network scheme it plays, a
+// host, no blanks or control characters. The player checks every address itself, more
+// closely, when it is asked to play it; this is the cheap part of that check, for lists of
+// many thousand entries.
+bool mayBePlayable(QStringView address)
+{
+    for (const QChar c : address) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    const qsizetype colon = address.indexOf(u':');
+    if (colon <= 0 || !address.sliced(colon + 1).startsWith(u"//"))
+        return false;
+    const QString scheme = address.left(colon).toString().toLower();
+    if (!playback::networkSchemes().contains(scheme))
+        return false;
+    const QStringView rest = address.sliced(colon + 3);
+    const bool hasHost = !rest.isEmpty() && rest.front() != u'/' && rest.front() != u'?' && rest.front() != u'#';
+    return hasHost || scheme == u"udp" || scheme == u"rtp";
+}
+
 // Country names by their playlist code, looked up once per code and conversion.
 using CountryNames = QHash<QString, QString>;
 
@@ -252,7 +273,7 @@ void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
     country = cleanName(country);
 
     const QString address = cleanAddress(entry.address);
-    const bool playable = playback::playableStreamAddress(address).has_value();
+    const bool playable = mayBePlayable(address);
     const QString extras = composeExtras({entry.userAgent, entry.referrer, m3uAttribute(entry.attributes, u"tvg-id"),
                                           m3uAttribute(entry.attributes, u"tvg-logo")});
 
@@ -273,6 +294,29 @@ void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
     }
 }
 
+// As QUrl::toPercentEncoding does it (UTF-8, everything but letters, digits and "-._~"
+// encoded), straight into `out`.
+void appendPercentEncoded(QString& out, const QString& value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = value.toUtf8();
+    QByteArray encoded(utf8.size() * 3, Qt::Uninitialized);
+    char* to = encoded.data();
+    for (const char byte : utf8) {
+        const auto c = static_cast<uchar>(byte);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+                           || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            *to++ = char(c);
+        } else {
+            *to++ = '%';
+            *to++ = kHex[c >> 4];
+            *to++ = kHex[c & 15];
+        }
+    }
+    out += QLatin1StringView(encoded.constData(), to - encoded.constData());
+}
+
 const QString kExtrasUserAgent = QStringLiteral("user-agent");
 const QString kExtrasReferrer = QStringLiteral("referrer");
 const QString kExtrasTvgId = QStringLiteral("tvg-id");
@@ -283,7 +327,7 @@ const QString kExtrasTvgLogo = QStringLiteral("tvg-logo");
 QString m3uAttribute(const M3uAttributes& attributes, QStringView key)
 {
     for (const auto& [name, value] : attributes) {
-        if (name.compare(key, Qt::CaseInsensitive) == 0)
+        if (name.size() == key.size() && name.compare(key, Qt::CaseInsensitive) == 0)
             return value;
     }
     return {};
@@ -297,9 +341,13 @@ bool looksLikeM3u(const QByteArray& bytes)
     return QByteArrayView(bytes).sliced(pos).startsWith("#EXTM3U");
 }
 
-M3uPlaylist parseM3u(const QByteArray& bytes)
+namespace {
+
+// Reads the playlist line by line, handing each complete entry to `take`, which may move
+// from it: the entry is reset before the lines of the next one are read.
+template <typename Take>
+void readPlaylist(const QByteArray& bytes, M3uAttributes* header, Take&& take)
 {
-    M3uPlaylist playlist;
     bool headerSeen = false;
     // What the lines before an address said about it.
     M3uEntry pending;
@@ -312,11 +360,11 @@ M3uPlaylist parseM3u(const QByteArray& bytes)
         QStringView rest;
         if (line.startsWith(u'#')) {
             if (takeTag(line, u"#EXTM3U", &rest)) {
-                if (!headerSeen) {
+                if (!headerSeen && header) {
                     qsizetype pos = 0;
-                    playlist.header = readAttributes(rest, pos);
-                    headerSeen = true;
+                    *header = readAttributes(rest, pos);
                 }
+                headerSeen = true;
             } else if (takeTag(line, u"#EXTINF:", &rest)) {
                 pending.attributes.clear();
                 pending.title.clear();
@@ -335,12 +383,26 @@ M3uPlaylist parseM3u(const QByteArray& bytes)
         }
         pending.address = line.toString();
         takeHeaderSuffix(pending);
-        if (!hasExtInf)
+        if (!hasExtInf) {
             pending.title.clear();
-        playlist.entries.push_back(std::move(pending));
-        pending = M3uEntry();
+            pending.attributes.clear();
+        }
+        take(pending);
+        pending.title.clear();
+        pending.attributes.clear();
+        pending.group.clear();
+        pending.userAgent.clear();
+        pending.referrer.clear();
         hasExtInf = false;
     });
+}
+
+}  // namespace
+
+M3uPlaylist parseM3u(const QByteArray& bytes)
+{
+    M3uPlaylist playlist;
+    readPlaylist(bytes, &playlist.header, [&](M3uEntry& entry) { playlist.entries.push_back(std::move(entry)); });
     return playlist;
 }
 
@@ -359,7 +421,16 @@ QString m3uToCatalogue(const M3uPlaylist& playlist)
 
 QString convertM3u(const QByteArray& bytes)
 {
-    return m3uToCatalogue(parseM3u(bytes));
+    // Record by record as the entries are read, without keeping them all.
+    QString text;
+    text.reserve(bytes.size());
+    CountryNames countries;
+    readPlaylist(bytes, nullptr, [&](const M3uEntry& entry) {
+        if (!text.isEmpty())
+            text += kRecordSeparator;
+        appendRecord(text, entry, countries);
+    });
+    return text;
 }
 
 QString composeExtras(const ChannelExtras& extras)
@@ -370,7 +441,9 @@ QString composeExtras(const ChannelExtras& extras)
             return;
         if (!field.isEmpty())
             field += u'&';
-        field += key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        field += key;
+        field += u'=';
+        appendPercentEncoded(field, value);
     };
     add(kExtrasUserAgent, extras.userAgent);
     add(kExtrasReferrer, extras.referrer);
