@@ -59,7 +59,7 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     connect(AnimationTimer, &QTimer::timeout, this, &Form5::AnimationTimer_Timer);
     connect(Inet1.get(), &upd::ListDownload::finished, this, [this](const QByteArray& answer) {
         // A file read in its place since: that one counts.
-        if (Inet1Generation_ == fetchGeneration_)
+        if (downloadGeneration_ == fetchGeneration_)
             listArrived(answer);
     });
 }

@@ -64,7 +64,7 @@ private:
     // The fetch running now, and whether it reads the user's playlist; an answer of an
     // earlier one is dropped.
     quint64 fetchGeneration_ = 0;
-    quint64 Inet1Generation_ = 0;
+    quint64 downloadGeneration_ = 0;
     bool fromPlaylist_ = false;
     bool newList_ = false;
     // The animation was running when the window hid, and goes on when it shows again.

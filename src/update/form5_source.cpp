@@ -16,14 +16,14 @@ void Form5::fetchList()
     const QString setting = upd::readPlaylistSetting();
     fromPlaylist_ = !setting.isEmpty();
     if (!fromPlaylist_) {
-        Inet1Generation_ = generation;
+        downloadGeneration_ = generation;
         Inet1->start(upd::listAddresses(upd::readListServiceSettings()));
         return;
     }
     const std::optional<upd::PlaylistSource> source = upd::playlistSourceFrom(setting, QDir::currentPath(), false);
     if (source && source->isAddress()) {
         // The same deadline, size cap, redirect and TLS rules as the list service.
-        Inet1Generation_ = generation;
+        downloadGeneration_ = generation;
         Inet1->start({source->address});
         return;
     }
