@@ -11,6 +11,9 @@
 #include "update/playlist_source.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -213,6 +216,30 @@ TEST_F(PlaylistUpdate, OpenPlaylistRemembersItAndRefusesWhatIsNone)
     EXPECT_TRUE(update::readPlaylistSetting().isEmpty());
     WAIT_ASSERT_TRUE_WITHIN(main->lumoButtons_H1[0]->Caption() == "Service;Land", 10000);
     EXPECT_EQ(main->Combo1->count(), 2);
+}
+
+TEST_F(PlaylistUpdate, DroppedFileOpensIt)
+{
+    writeFile("dropped.m3u", kPlaylist);
+    main->Form_Load();
+    main->Timer7->stop();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder.file("dropped.m3u"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main.get(), &drop);
+    WAIT_ASSERT_TRUE_WITHIN(main->cntMaster == 2, 10000);
+    EXPECT_EQ(update::readPlaylistSetting(), folder.file("dropped.m3u"));
+    EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "Alpha, the first;France");
+
+    // Text that names no playlist is not taken.
+    QMimeData text;
+    text.setText(QStringLiteral("two\nlines"));
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 }  // namespace
