@@ -6,6 +6,7 @@
 #include "fuzz_support.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,12 +27,12 @@ cat::MasterTable& table(int which)
     return *t;
 }
 
-// The rows a save writes: row 0, then up to the first row without a name.
+// The rows a save writes: row 0, then every row up to the last that holds anything.
 int savedRows(const cat::MasterTable& t)
 {
-    int n = 1;
-    while (n < cat::kTableRows && !t[n][cat::Name].isEmpty())
-        ++n;
+    int n = cat::kTableRows;
+    while (n > 1 && std::all_of(t[n - 1].begin(), t[n - 1].end(), [](const QString& c) { return c.isEmpty(); }))
+        --n;
     return n;
 }
 

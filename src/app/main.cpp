@@ -1,3 +1,4 @@
+#include "shell/command_line.h"
 #include "shell/data_folder.h"
 #include "shell/form1.h"
 #include "shell/termination.h"
@@ -7,9 +8,14 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> code = vistrelo::answerInformationRequest(argc, argv))
+        return *code;
     QApplication app(argc, argv);
     // libmpv parses numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
+    // Before the working folder changes: a playlist path is relative to where the user was.
+    if (!vistrelo::applyCommandLine())
+        return 2;
     vistrelo::enterWorkingFolder(QCoreApplication::applicationDirPath());
     Form1 form;
     vistrelo::closeOnTerminationSignals(form);

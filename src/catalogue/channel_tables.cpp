@@ -78,10 +78,17 @@ bool holdsChannel(const QString& catalogueText)
 
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table)
 {
+    OverflowRows overflow;
+    return fillMasterTable(catalogueText, box, table, overflow).rows;
+}
+
+LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table, OverflowRows& overflow)
+{
     const bool firstLoad = box.count() < 2;
     const bool all = box.selectedText() == kAllCountries;
     bool include = true;
     int accepted = 0;
+    overflow.clear();
     std::optional<CountryCollector> countries;
     if (firstLoad)
         countries.emplace(box);
@@ -101,11 +108,9 @@ int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& 
         }
         if (!include)
             continue;
-        if (accepted < kTableRows) {
-            auto& row = table[accepted];
-            for (int c = 0; c < 4; ++c)
-                row[c] = c < fields.size() ? fields[c].toString() : QString();
-        }
+        CatalogueRow& row = accepted < kTableRows ? table[accepted] : overflow.emplace_back();
+        for (int c = 0; c < int(row.size()); ++c)
+            row[c] = c < fields.size() ? fields[c].toString() : QString();
         ++accepted;
     }
     if (countries && !countries->added().isEmpty())
@@ -114,22 +119,56 @@ int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& 
     // would be written back at shutdown as if the list still held them.
     for (int r = accepted; r < kTableRows; ++r)
         table[r].fill(QString());
-    return std::min(accepted, kTableRows);
+    return {std::min(accepted, kTableRows), accepted};
+}
+
+namespace {
+
+void appendRecord(QString& text, const CatalogueRow& row)
+{
+    text += row[Name] + kFieldSeparator + row[Address] + kFieldSeparator + row[Type] + kFieldSeparator
+            + row[Favourite];
+    if (!row[Extras].isEmpty())
+        text += kFieldSeparator + row[Extras];
+}
+
+}  // namespace
+
+QString composeCatalogue(const MasterTable& table, int rows, const OverflowRows& overflow)
+{
+    rows = std::clamp(rows, 1, kTableRows);
+    QString text;
+    for (int r = 0; r < rows; ++r) {
+        if (r > 0)
+            text += kRecordSeparator;
+        appendRecord(text, table[r]);
+    }
+    for (const CatalogueRow& row : overflow) {
+        text += kRecordSeparator;
+        appendRecord(text, row);
+    }
+    return text;
 }
 
 QString composeCatalogue(const MasterTable& table)
 {
-    QString text;
-    for (int r = 0; r < kTableRows; ++r) {
-        const auto& row = table[r];
-        if (r > 0) {
-            if (row[Name].isEmpty())
-                break;
-            text += kRecordSeparator;
-        }
-        text += row[0] + kFieldSeparator + row[1] + kFieldSeparator + row[2] + kFieldSeparator + row[3];
-    }
-    return text;
+    int rows = kTableRows;
+    const auto blank = [](const CatalogueRow& row) {
+        return std::all_of(row.begin(), row.end(), [](const QString& cell) { return cell.isEmpty(); });
+    };
+    while (rows > 1 && blank(table[rows - 1]))
+        --rows;
+    return composeCatalogue(table, rows);
+}
+
+QString overflowNotice(int shown, int accepted, QLocale locale)
+{
+    if (accepted <= shown)
+        return {};
+    // The C locale leaves groups out by default; the notice always groups.
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return QStringLiteral("Showing %1 of %2 channels: choose a country to see the others.")
+        .arg(locale.toString(shown), locale.toString(accepted));
 }
 
 int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, ViewTable& view)

@@ -1,20 +1,29 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace vistrelo::catalogue {
 
 inline constexpr int kTableRows = 2001;
 inline constexpr int kVisibleRows = 7;
 
-// Columns of a catalogue record and of the tables.
-enum Column { Name = 0, Address = 1, Type = 2, Favourite = 3, MasterRow = 4 };
+// Columns of a catalogue record and of the tables. The master table's fifth column holds
+// the record's extras (request headers, guide id, logo: see m3u_playlist.h); the view
+// table's holds the master row number instead.
+enum Column { Name = 0, Address = 1, Type = 2, Favourite = 3, MasterRow = 4, Extras = 4 };
 
-// Rows of the catalogue as loaded (name, address, type, favourite marker).
-using MasterTable = std::array<std::array<QString, 4>, kTableRows>;
+// One record as loaded: name, address, type, favourite marker, extras.
+using CatalogueRow = std::array<QString, 5>;
+// Rows of the catalogue as loaded.
+using MasterTable = std::array<CatalogueRow, kTableRows>;
+// Records a load accepted beyond the table's last row, in order: not listed, but kept so
+// that the save writes them back.
+using OverflowRows = std::vector<CatalogueRow>;
 // The listed rows: the four master columns and the master row number.
 using ViewTable = std::array<std::array<QString, 5>, kTableRows>;
 
@@ -68,9 +77,25 @@ bool holdsChannel(const QString& catalogueText);
 // emptied. Returns the number written.
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table);
 
-// The catalogue text of the table: rows from 0 up to the first empty name (row 0 is
-// always written), fields joined by "`" and rows by "}".
+struct LoadCount {
+    int rows = 0;      // written to the table
+    int accepted = 0;  // accepted in all, the table's and `overflow`'s
+};
+// The same, and the accepted records that did not fit go to `overflow` (replacing what
+// it held). Countries are collected, and the filter applied, over every record.
+LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table, OverflowRows& overflow);
+
+// The catalogue text of rows 0 to `rows` - 1 (row 0 at least), then of `overflow`: fields
+// joined by "`", the fifth only when it holds something, and rows by "}". Rows without a
+// name are written too: a record is never dropped for what its name lacks.
+QString composeCatalogue(const MasterTable& table, int rows, const OverflowRows& overflow = {});
+// Every row up to the last one that holds anything.
 QString composeCatalogue(const MasterTable& table);
+
+// What a list that cannot show every accepted record says about it: "Showing 2,001 of
+// 10,873 channels: choose a country to see the others.", the numbers grouped as `locale`
+// groups digits. Empty when every record is shown.
+QString overflowNotice(int shown, int accepted, QLocale locale = QLocale());
 
 // Rebuilds `view` from the first `cntMaster` rows of `master`, favourites only when
 // asked; returns the number of listed rows.

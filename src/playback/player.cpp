@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QResizeEvent>
+#include <algorithm>
+#include <utility>
 
 namespace pb = vistrelo::playback;
 
@@ -175,6 +177,7 @@ void Player::SetVariable(const QString& name, const QString& value)
         cancelReconnection();
         showWatchState();
     }
+    streamOptions_ = std::exchange(nextStreamOptions_, QByteArray());
     const std::optional<QByteArray> address = pb::playableStreamAddress(value);
     if (!address || (!core_ && !startCore()) || !loadStream(*address)) {
         // The channel left behind must not go on playing under the notice.
@@ -314,8 +317,12 @@ bool Player::loadStream(const QByteArray& address)
 {
     const char* args[] = {"loadfile", address.constData(), "replace", nullptr};
     mpv_node result;
-    if (pb::mpv().command_ret(core_.get(), args, &result) < 0)
+    if (!streamOptions_.isEmpty()) {
+        if (!loadStreamWithOptions(address, &result))
+            return false;
+    } else if (pb::mpv().command_ret(core_.get(), args, &result) < 0) {
         return false;
+    }
     qint64 entry = 0;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         const mpv_node_list* map = result.u.list;
@@ -333,7 +340,51 @@ bool Player::loadStream(const QByteArray& address)
 
 void Player::Stop()
 {
+    // Stopping ends any reconnecting too: the user chose no picture.
+    if (reconnection_.active()) {
+        cancelReconnection();
+        showWatchState();
+    }
     stopStream();
+}
+
+// Named arguments: loadfile gained an index before its options in later versions, so
+// positions would not say the same thing to every libmpv.
+bool Player::loadStreamWithOptions(const QByteArray& address, mpv_node* result)
+{
+    char name[] = "name";
+    char url[] = "url";
+    char flags[] = "flags";
+    char options[] = "options";
+    char* keys[] = {name, url, flags, options};
+    mpv_node values[4];
+    const char* const texts[] = {"loadfile", address.constData(), "replace", streamOptions_.constData()};
+    for (int i = 0; i < 4; ++i) {
+        values[i].format = MPV_FORMAT_STRING;
+        values[i].u.string = const_cast<char*>(texts[i]);
+    }
+    mpv_node_list map{4, values, keys};
+    mpv_node command;
+    command.format = MPV_FORMAT_NODE_MAP;
+    command.u.list = &map;
+    return pb::mpv().command_node(core_.get(), &command, result) >= 0;
+}
+
+void Player::setNextStreamHeaders(const QString& userAgent, const QString& referrer)
+{
+    nextStreamOptions_.clear();
+    const auto add = [this](const char* option, const QString& value) {
+        // A line break in a header value would add headers of its own.
+        if (value.isEmpty() || std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+            return;
+        const QByteArray bytes = value.toUtf8();
+        if (!nextStreamOptions_.isEmpty())
+            nextStreamOptions_ += ',';
+        // "%<bytes>%" quotes the value whatever it holds (commas, "=", quotes).
+        nextStreamOptions_ += option + QByteArray("=%") + QByteArray::number(bytes.size()) + '%' + bytes;
+    };
+    add("user-agent", userAgent);
+    add("referrer", referrer);
 }
 
 void Player::stopStream()

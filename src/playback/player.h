@@ -14,6 +14,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_node;
 struct mpv_event_property;
 class QLabel;
 class VideoSurface;
@@ -40,6 +41,9 @@ public:
     void SetVariable(const QString& name, const QString& value);
     // Stops the stream playing now, if any, without a notice.
     void Stop();
+    // HTTP request headers for the stream the next "l" plays, and for that stream only (a
+    // playlist entry's own user agent and referrer). Values with control characters are dropped.
+    void setNextStreamHeaders(const QString& userAgent, const QString& referrer);
 
     // Observation
     bool noticeShown() const;
@@ -85,6 +89,7 @@ private:
     void makeSurface();
     void stopCore();
     bool loadStream(const QByteArray& address);
+    bool loadStreamWithOptions(const QByteArray& address, mpv_node* result);
     void stopStream();
     void streamLost(bool wasPlaying);
     void retryStream();
@@ -104,6 +109,10 @@ private:
 
     QString profilePath_;
     QByteArray address_;
+    // Per-stream options for loadfile ("user-agent=...,referrer=..."): those asked for the
+    // next stream, and those of the current one, which a reload keeps.
+    QByteArray nextStreamOptions_;
+    QByteArray streamOptions_;
     vistrelo::playback::ChannelWatch watch_;
     vistrelo::playback::Reconnection reconnection_;
     QTimer reconnectTimer_;

@@ -64,6 +64,8 @@ Form1::Form1(QWidget* parent)
     setPalette(p);
     createControls();
     setUpWindow();
+    // A playlist file or address dropped anywhere on the window opens it.
+    setAcceptDrops(true);
 }
 
 Form1::~Form1()

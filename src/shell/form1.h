@@ -18,6 +18,7 @@ class Player;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenu;
 class QTimer;
 class lumoButtons_H;
 class QDBusConnection;
@@ -76,6 +77,18 @@ public:
     void loadChannelsFromFile() override;
     void loadChannels(bool& showFavorites) override;
     void saveToFile();
+    QString listNotice() const override;
+    void startNewList() override;
+
+    // The user's own playlist (form1_playlist.cpp): `source` is an http/https address or a
+    // file. It is remembered in the settings and read at once in place of the list service;
+    // false, with a message, when it names neither.
+    bool openPlaylist(const QString& source);
+    // Forgets the playlist and reads the list service again.
+    void useListService();
+    // The catalogue column's context menu: "Open playlist…", "Open playlist address…",
+    // "Use the list service".
+    QMenu* catalogueMenu();
 
     // Window layout and modes. escaped and MouseWheel are called by name from the input hooks.
     void moveThem(float x, float y);
@@ -137,6 +150,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -153,6 +169,9 @@ private:
     void Timer3_Timer();
     void Timer8_Timer();
     void ShockwaveFlash1_FSCommand(const QString& command, const QString& args);
+
+    void readListAgain();
+    QMenu* catalogueMenu_ = nullptr;
 
     void installInputHooks();
     void removeKeyboardHook();
@@ -172,6 +191,9 @@ private:
     std::unique_ptr<vistrelo::window::WheelHook> wheelHook_;
 
     std::unique_ptr<vistrelo::catalogue::MasterTable> master_;
+    // The accepted records past the table's last row, written back by the save.
+    vistrelo::catalogue::OverflowRows overflow_;
+    int accepted_ = 0;  // records the last load accepted, listed or not
     std::unique_ptr<vistrelo::catalogue::ViewTable> view_;
     std::unique_ptr<Form4> form4_;
     std::unique_ptr<Form5> form5_;

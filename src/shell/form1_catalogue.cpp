@@ -4,6 +4,7 @@
 
 #include "buttons/lumo_buttons_h.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/m3u_playlist.h"
 #include "playback/player.h"
 #include "shell/desktop_link.h"
 #include "shell/combo_country_box.h"
@@ -42,8 +43,12 @@ void Form1::loadChannelsFromFile()
 
     vistrelo::ComboCountryBox box(*Combo1);
     if (const std::optional<QString> text = cat::readCatalogueFile(catalogueFile())) {
-        cntMaster = static_cast<qint16>(cat::fillMasterTable(*text, box, *master_));
+        const cat::LoadCount count = cat::fillMasterTable(*text, box, *master_, overflow_);
+        cntMaster = static_cast<qint16>(count.rows);
+        accepted_ = count.accepted;
     } else {
+        overflow_.clear();
+        accepted_ = 2;
         vistrelo::showMessage(
             QStringLiteral("Vistrelo is running in debug mode, if you believe this shouldn't be the case "
                            "please reinstall the program from ") + kVendorSite,
@@ -59,12 +64,18 @@ void Form1::loadChannelsFromFile()
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
         lumoButtons_H1[i]->setEnabled(false);
     guideChannelsLoaded();
+    VScroll1->setToolTip(listNotice());
+}
+
+QString Form1::listNotice() const
+{
+    return cat::overflowNotice(cntMaster, accepted_);
 }
 
 void Form1::saveToFile()
 {
     QString error;
-    switch (cat::replaceCatalogueFile(catalogueFile(), cat::composeCatalogue(*master_), &error)) {
+    switch (cat::replaceCatalogueFile(catalogueFile(), cat::composeCatalogue(*master_, cntMaster, overflow_), &error)) {
     case cat::SaveResult::Saved:
         break;
     case cat::SaveResult::Missing:
@@ -129,6 +140,12 @@ void Form1::playChannel(const QString& row)
     const auto& viewRow = (*view_)[r];
     if (viewRow[cat::Type] == u"r")
         return;
+    // A playlist entry's own request headers go with its stream alone.
+    const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
+    const cat::ChannelExtras extras = ok && masterRow >= 0 && masterRow < cat::kTableRows
+                                          ? cat::parseExtras((*master_)[masterRow][cat::Extras])
+                                          : cat::ChannelExtras();
+    ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
     ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::Address]);
 }
 

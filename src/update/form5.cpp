@@ -7,11 +7,13 @@
 #include "update/catalogue_host.h"
 #include "update/list_download.h"
 #include "update/list_service.h"
+#include "update/playlist_source.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 using vistrelo::setTwipsGeometry;
 namespace upd = vistrelo::update;
@@ -56,11 +58,18 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &Form5::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &Form5::Timer2_Timer);
     connect(AnimationTimer, &QTimer::timeout, this, &Form5::AnimationTimer_Timer);
-    connect(Inet1.get(), &upd::ListDownload::finished, this, &Form5::listArrived);
+    connect(Inet1.get(), &upd::ListDownload::finished, this, [this](const QByteArray& answer) {
+        QByteArray catalogue = std::exchange(checkedAnswer_, QByteArray());
+        // A file read in its place since: that one counts.
+        if (downloadGeneration_ == fetchGeneration_)
+            catalogueArrived(answer.isEmpty() ? QByteArray() : catalogue);
+    });
     // An error page or a blank answer must not replace the saved list: it counts as nothing.
-    Inet1->setAnswerCheck([](const QByteArray& answer) {
+    // A playlist counts by what it converts to, and is converted only once.
+    Inet1->setAnswerCheck([this](const QByteArray& answer) {
         namespace cat = vistrelo::catalogue;
-        return cat::holdsChannel(cat::readCatalogueItem(answer));
+        checkedAnswer_ = upd::catalogueAnswer(answer, fromPlaylist_);
+        return cat::holdsChannel(cat::readCatalogueItem(checkedAnswer_));
     });
 }
 
@@ -84,10 +93,26 @@ void Form5::Timer1_Timer()
     Timer1->stop();
     // The handler goes on in listArrived once the answer or the failure is in; the window
     // keeps painting and its animation keeps running meanwhile.
-    Inet1->start(upd::listAddresses(upd::readListServiceSettings()));
+    fetchList();
 }
 
-void Form5::listArrived(const QByteArray& answer)
+void Form5::updateAgain()
+{
+    Timer1->stop();
+    Timer2->stop();
+    newList_ = true;
+    Label1->setText(QStringLiteral("Perfoming database update, please be patient."));
+    show();
+    fetchList();
+}
+
+void Form5::listArrived(const QByteArray& received)
+{
+    // A playlist is stored as the catalogue it converts to, as if the service had sent that.
+    catalogueArrived(upd::catalogueAnswer(received, fromPlaylist_));
+}
+
+void Form5::catalogueArrived(const QByteArray& answer)
 {
     // Nothing from either endpoint must not cost the user the list saved last time.
     const bool updated = !answer.isEmpty()
@@ -95,9 +120,14 @@ void Form5::listArrived(const QByteArray& answer)
     Label1->setText(updated ? kUpdated : kUpdateFailed);
     QCoreApplication::processEvents();
 
+    if (std::exchange(newList_, false))
+        host_.startNewList();
     host_.loadChannelsFromFile();
     bool showFavorites = false;
     host_.loadChannels(showFavorites);
+    // A list longer than the window's table says so rather than hiding the rest.
+    if (const QString notice = host_.listNotice(); updated && !notice.isEmpty())
+        Label1->setText(notice);
     vistrelo::traceOnce("list-loaded");
     Timer2->start();
 }

@@ -24,6 +24,9 @@ public:
     void Form_Load();
     // The program ends before the list arrived: no fetch, no listing, no hiding later.
     void cancelUpdate();
+    // Shows the window and reads the list again at once, for a playlist the user opened
+    // (or the list service chosen again): the main window loads it as a first load.
+    void updateAgain();
 
     // Cuts the animated GIF `xFile` (working folder) into one element of `xImgArray` per
     // frame, with the frame's delay in its Tag, and starts AnimationTimer on frame 0.
@@ -53,12 +56,22 @@ protected:
 
 private:
     void listArrived(const QByteArray& answer);
+    void catalogueArrived(const QByteArray& catalogue);
+    void fetchList();
     bool loadFrame(const QByteArray& header, const QByteArray& body, int k, ImageBoxArray& xImgArray);
     bool loadStill(const QByteArray& bytes, ImageBoxArray& xImgArray);
     void setAnimationInterval(int ms);
 
     CatalogueHost& host_;
     std::unique_ptr<vistrelo::update::ListDownload> Inet1;
+    // The fetch running now, and whether it reads the user's playlist; an answer of an
+    // earlier one is dropped.
+    quint64 fetchGeneration_ = 0;
+    quint64 downloadGeneration_ = 0;
+    bool fromPlaylist_ = false;
+    // The answer the download accepted last, as catalogue text.
+    QByteArray checkedAnswer_;
+    bool newList_ = false;
     // The animation was running when the window hid, and goes on when it shows again.
     bool animationPaused_ = false;
 };

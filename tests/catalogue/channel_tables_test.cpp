@@ -38,8 +38,8 @@ TEST(MasterTable, FirstLoadCollectsCountriesInOrderAndLoadsEveryRecord)
     EXPECT_EQ(box.items, (QStringList{cat::kAllCountries, "France", "Italy"}));
     ASSERT_EQ(loaded.rows, 2);
     const auto& t = *loaded.table;
-    EXPECT_EQ(t[0], (std::array<QString, 4>{"One; France", "http://one", "", "1"}));
-    EXPECT_EQ(t[1], (std::array<QString, 4>{"Two;Italy;x", "http://two", "r", ""}));
+    EXPECT_EQ(t[0], (cat::CatalogueRow{"One; France", "http://one", "", "1"}));
+    EXPECT_EQ(t[1], (cat::CatalogueRow{"Two;Italy;x", "http://two", "r", ""}));
 }
 
 // Counts how the load hands countries over: a widget box redraws per call.
@@ -162,11 +162,12 @@ TEST_P(CountryFilter, SelectsRecords)
 INSTANTIATE_TEST_SUITE_P(Cases, CountryFilter, ::testing::ValuesIn(kFilterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// How one record splits into the row's four columns and the country of a first load.
+// How one record splits into the row's columns (the fifth holds extras) and the country of a
+// first load.
 struct SplitCase {
     const char* name;
     QString record;
-    std::array<QString, 4> row;
+    cat::CatalogueRow row;
     QStringList countries;  // the box after a first load, " All" first
 };
 
@@ -182,7 +183,7 @@ const SplitCase kSplitCases[] = {
     {"other_fields_keep_their_spaces", "Plain` http://a ` r ` 1 ", {"Plain", " http://a ", " r ", " 1 "},
      {cat::kAllCountries}},
     {"three_fields", "Short;Peru`http://a`r", {"Short;Peru", "http://a", "r", ""}, {cat::kAllCountries, "Peru"}},
-    {"six_fields", "Long;Peru`http://a`r`1`x`y", {"Long;Peru", "http://a", "r", "1"}, {cat::kAllCountries, "Peru"}},
+    {"six_fields", "Long;Peru`http://a`r`1`x`y", {"Long;Peru", "http://a", "r", "1", "x"}, {cat::kAllCountries, "Peru"}},
 };
 
 class FieldSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -202,11 +203,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldSplit, ::testing::ValuesIn(kSplitCases),
 TEST(MasterTable, OddRecordsLoadWithoutLoss)
 {
     cat::ListCountryBox box;
-    // Empty records are skipped; short records get empty fields; extra fields are ignored.
+    // Empty records are skipped; short records get empty fields; the fifth is kept, later ones are ignored.
     const Loaded loaded = load(QStringLiteral("}A}}B`u`t`1`extra`more}"), box);
     ASSERT_EQ(loaded.rows, 2);
-    EXPECT_EQ((*loaded.table)[0], (std::array<QString, 4>{"A", "", "", ""}));
-    EXPECT_EQ((*loaded.table)[1], (std::array<QString, 4>{"B", "u", "t", "1"}));
+    EXPECT_EQ((*loaded.table)[0], (cat::CatalogueRow{"A", "", "", ""}));
+    EXPECT_EQ((*loaded.table)[1], (cat::CatalogueRow{"B", "u", "t", "1", "extra"}));
     EXPECT_EQ(load(QString(), box).rows, 0);
 }
 
@@ -232,18 +233,62 @@ TEST(MasterTable, RowsPastTheTableAreIgnored)
     EXPECT_EQ((*loaded.table)[2000][cat::Name], "C2000");
 }
 
-TEST(MasterTable, SaveStopsBeforeTheFirstNamelessRow)
+// A row without a name is a record all the same: a save that stopped there lost every
+// record after it.
+TEST(MasterTable, SaveKeepsRowsWithoutNames)
 {
     cat::MasterTable table;
     table[0] = {"A", "u0", "", ""};
     table[1] = {"B", "u1", "r", "1"};
     table[2] = {"C", "", "", ""};
     table[3] = {"", "u3", "", ""};
-    table[4] = {"E", "u4", "", ""};
-    EXPECT_EQ(cat::composeCatalogue(table), "A`u0``}B`u1`r`1}C```");
+    table[4] = {"E", "u4", "", "", "user-agent=x"};
+    EXPECT_EQ(cat::composeCatalogue(table), "A`u0``}B`u1`r`1}C```}`u3``}E`u4```user-agent=x");
+    EXPECT_EQ(cat::composeCatalogue(table, 5), cat::composeCatalogue(table));
+    EXPECT_EQ(cat::composeCatalogue(table, 2), "A`u0``}B`u1`r`1");
 
     cat::MasterTable empty;
     EXPECT_EQ(cat::composeCatalogue(empty), "```");
+    EXPECT_EQ(cat::composeCatalogue(empty, 0), "```");
+}
+
+TEST(MasterTable, RecordsPastTheTableAreKeptInOrderAndSavedAfterIt)
+{
+    QStringList records;
+    for (int i = 0; i < 10873; ++i)
+        records << QStringLiteral("C%1;Land%2`http://h/%1``%3").arg(i).arg(i / 1000).arg(i % 2 ? "1" : "");
+    records[5000] += QStringLiteral("`tvg-id=x");
+    const QString text = records.join(u'}');
+    cat::ListCountryBox box;
+    cat::MasterTable table;
+    cat::OverflowRows overflow;
+    const cat::LoadCount count = cat::fillMasterTable(text, box, table, overflow);
+    EXPECT_EQ(count.rows, cat::kTableRows);
+    EXPECT_EQ(count.accepted, 10873);
+    ASSERT_EQ(overflow.size(), 10873u - cat::kTableRows);
+    EXPECT_EQ(overflow.front()[cat::Name], "C2001;Land2");
+    // Countries come from every record, not only the listed ones.
+    EXPECT_EQ(box.items.size(), 12);
+    EXPECT_EQ(box.items.last(), "Land10");
+    EXPECT_EQ(cat::composeCatalogue(table, count.rows, overflow), text);
+
+    // A filter reaches past the table too.
+    box.selected = box.items.indexOf("Land10");
+    const cat::LoadCount late = cat::fillMasterTable(text, box, table, overflow);
+    EXPECT_EQ(late.accepted, 873);
+    EXPECT_EQ(table[0][cat::Name], "C10000;Land10");
+    EXPECT_TRUE(overflow.empty());
+}
+
+TEST(MasterTable, OverflowNoticeCountsWithTheLocalesGroups)
+{
+    const QString english = QStringLiteral("Showing 2,001 of 10,873 channels: choose a country to see the others.");
+    EXPECT_EQ(cat::overflowNotice(2001, 10873, QLocale(QLocale::English, QLocale::UnitedStates)), english);
+    EXPECT_EQ(cat::overflowNotice(2001, 10873, QLocale::c()), english);
+    EXPECT_EQ(cat::overflowNotice(2001, 10873, QLocale(QLocale::German, QLocale::Germany)),
+              "Showing 2.001 of 10.873 channels: choose a country to see the others.");
+    EXPECT_EQ(cat::overflowNotice(2001, 2001), "");
+    EXPECT_EQ(cat::overflowNotice(5, 5), "");
 }
 
 TEST(MasterTable, SavedCatalogueLoadsBackIntoTheSameRows)

@@ -47,13 +47,13 @@ QByteArray records(int n)
 const OddCatalogue kOddCatalogues[] = {
     {"SeparatorsInOddPlaces",
      [] { return QByteArray("}}`}A``````}}B`http://127.0.0.1:9/b}C}```}`}``}D;`x`r`1`extra`}"); },
-     // Empty records are skipped; short and long ones keep four fields.
+     // Empty records are skipped; short ones get empty fields, long ones keep five.
      8,
      [](const Form1& form) {
-         EXPECT_EQ(form.masterTable()[0], (std::array<QString, 4>{"", "", "", ""}));
-         EXPECT_EQ(form.masterTable()[1], (std::array<QString, 4>{"A", "", "", ""}));
-         EXPECT_EQ(form.masterTable()[2], (std::array<QString, 4>{"B", "http://127.0.0.1:9/b", "", ""}));
-         EXPECT_EQ(form.masterTable()[7], (std::array<QString, 4>{"D;", "x", "r", "1"}));
+         EXPECT_EQ(form.masterTable()[0], (vistrelo::catalogue::CatalogueRow{"", "", "", ""}));
+         EXPECT_EQ(form.masterTable()[1], (vistrelo::catalogue::CatalogueRow{"A", "", "", ""}));
+         EXPECT_EQ(form.masterTable()[2], (vistrelo::catalogue::CatalogueRow{"B", "http://127.0.0.1:9/b", "", ""}));
+         EXPECT_EQ(form.masterTable()[7], (vistrelo::catalogue::CatalogueRow{"D;", "x", "r", "1", "extra"}));
      }},
     {"BytesThatAreNotUtf8",
      [] { return QByteArray("Caf\xe9 \xff\xfe`http://127.0.0.1:9/\x80``}\xc3\x28`u``"); },

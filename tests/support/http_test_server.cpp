@@ -294,7 +294,9 @@ void HttpTestServer::readRequest(QTcpSocket* socket)
 void HttpTestServer::respond(QTcpSocket* socket, const HttpRequest& request)
 {
     const auto found = replies_.constFind(request.path);
-    const HttpReply reply = found == replies_.constEnd() ? HttpReply::answer(404, "no such path") : *found;
+    HttpReply reply = found == replies_.constEnd() ? HttpReply::answer(404, "no such path") : *found;
+    if (!reply.requiredHeader.first.isEmpty() && request.header(reply.requiredHeader.first) != reply.requiredHeader.second)
+        reply = HttpReply::answer(403, "forbidden");
     Connection* c = state(socket);
 
     switch (reply.kind) {

@@ -63,6 +63,8 @@ struct HttpReply {
     qint64 size = 0;
     bool announceLength = true;
     Framing framing = Framing::Plain;
+    // When set, a request without this header (name, exact value) gets 403 instead.
+    QPair<QByteArray, QByteArray> requiredHeader;
 };
 
 // `data` packed as a gzip stream, as a server sends it with "Content-Encoding: gzip".

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <vector>
+
+namespace vistrelo::catalogue {
+
+// Attributes in the order a line gives them: `key="value"`, `key='value'` or `key=value`.
+using M3uAttributes = QList<QPair<QString, QString>>;
+
+// The value of the first attribute named `key` (ASCII case ignored); empty when none is.
+QString m3uAttribute(const M3uAttributes& attributes, QStringView key);
+
+// One entry of an extended M3U playlist, as the playlist wrote it.
+struct M3uEntry {
+    QString title;        // after the first comma outside quotes of "#EXTINF"; empty for a bare address
+    QString address;      // the address line, without a "|User-Agent=..." suffix
+    M3uAttributes attributes;  // of its "#EXTINF" line
+    QString group;        // of the "#EXTGRP" line before it
+    QString userAgent;    // "#EXTVLCOPT:http-user-agent" or the address suffix
+    QString referrer;     // "#EXTVLCOPT:http-referrer" or the address suffix
+};
+
+struct M3uPlaylist {
+    // Of the "#EXTM3U" line: "url-tvg", "x-tvg-url" (where the programme guide is), ...
+    M3uAttributes header;
+    std::vector<M3uEntry> entries;
+};
+
+// True when the first line, after an optional byte-order mark and blanks, starts "#EXTM3U".
+bool looksLikeM3u(const QByteArray& bytes);
+
+// Every entry in playlist order. Lines may end in CR LF, LF or CR; each line is decoded on
+// its own, as UTF-8 when it is valid UTF-8 and as Latin-1 otherwise.
+M3uPlaylist parseM3u(const QByteArray& bytes);
+
+// The catalogue text of the playlist, one record per entry in playlist order:
+//   name[;country] ` address ` type ` ` extras
+// The name is the title (or "tvg-name", or the last part of the address); the country the
+// English name of the first "tvg-country" code, or else the group. Characters the format
+// reserves are replaced in names and percent-encoded in addresses. Entries the player
+// cannot open get type "r": listed, never played. Extras: see composeExtras.
+QString m3uToCatalogue(const M3uPlaylist& playlist);
+
+// Parses and converts; empty when the bytes hold no entry.
+QString convertM3u(const QByteArray& bytes);
+
+// What a record's fifth field carries.
+struct ChannelExtras {
+    QString userAgent;
+    QString referrer;
+    QString tvgId;
+    QString tvgLogo;
+    bool isEmpty() const { return userAgent.isEmpty() && referrer.isEmpty() && tvgId.isEmpty() && tvgLogo.isEmpty(); }
+};
+
+// "user-agent=...&referrer=...&tvg-id=...&tvg-logo=...", the empty ones left out, each
+// value percent-encoded so that none of the format's separators can appear.
+QString composeExtras(const ChannelExtras& extras);
+// The reverse; unknown keys are skipped.
+ChannelExtras parseExtras(const QString& field);
+
+}  // namespace vistrelo::catalogue

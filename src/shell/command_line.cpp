@@ -1,0 +1,78 @@
+#include "shell/command_line.h"
+
+#include "update/playlist_source.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+namespace vistrelo {
+namespace {
+
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Vistrelo, a player for internet television channels."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("PLAYLIST"),
+        QStringLiteral("An M3U playlist to open, a file or an http/https address; it is remembered for later starts."),
+        QStringLiteral("[PLAYLIST]"));
+}
+
+void setNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("vistrelo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VISTRELO_VERSION));
+}
+
+}  // namespace
+
+std::optional<int> answerInformationRequest(int argc, char* argv[])
+{
+    bool asks = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--")
+            break;
+        asks = asks || argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v"
+               || argument == "--version" || argument == "-?";
+    }
+    if (!asks)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    setNames();
+    QCommandLineParser parser;
+    describe(parser);
+    parser.process(app);  // prints and ends the program
+    return 0;
+}
+
+bool applyCommandLine()
+{
+    QCommandLineParser parser;
+    describe(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "vistrelo: %s\n", qPrintable(parser.errorText()));
+        return false;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        std::fprintf(stderr, "vistrelo: one playlist at most\n");
+        return false;
+    }
+    if (positional.isEmpty())
+        return true;
+    const std::optional<update::PlaylistSource> playlist =
+        update::playlistSourceFrom(positional.first(), QDir::currentPath(), true);
+    if (!playlist) {
+        std::fprintf(stderr, "vistrelo: %s is neither a playlist file nor an http or https address\n",
+                     qPrintable(positional.first()));
+        return false;
+    }
+    update::writePlaylistSetting(playlist->settingValue());
+    return true;
+}
+
+}  // namespace vistrelo

@@ -1,0 +1,84 @@
+#include "update/playlist_source.h"
+
+#include "catalogue/catalogue_file.h"
+#include "catalogue/m3u_playlist.h"
+#include "update/list_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace vistrelo::update {
+namespace {
+
+const QString kGroup = QStringLiteral("ListService");
+const QString kKey = QStringLiteral("Playlist");
+
+}  // namespace
+
+QString PlaylistSource::settingValue() const
+{
+    return isAddress() ? address.toString(QUrl::FullyEncoded) : file;
+}
+
+std::optional<PlaylistSource> playlistSourceFrom(const QString& text, const QString& folder, bool mustExist)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    PlaylistSource source;
+    const QUrl url(trimmed);
+    // "C:" or a path with a colon in it is no scheme: only letters before "://" or "file:" count.
+    const bool hasScheme = url.isValid() && !url.scheme().isEmpty() && trimmed.contains(u':')
+                           && (trimmed.indexOf(u"://") == url.scheme().size() || url.isLocalFile());
+    if (hasScheme && !url.isLocalFile()) {
+        if (!isFetchableAddress(url))
+            return std::nullopt;
+        source.address = url;
+        return source;
+    }
+    const QString path = hasScheme ? url.toLocalFile() : trimmed;
+    source.file = QFileInfo(QDir(folder), path).absoluteFilePath();
+    if (mustExist && !QFileInfo(source.file).isFile())
+        return std::nullopt;
+    return source;
+}
+
+QString readPlaylistSetting()
+{
+    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
+    return settings.value(kGroup + u'/' + kKey).toString().trimmed();
+}
+
+void writePlaylistSetting(const QString& value)
+{
+    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
+    if (value.isEmpty())
+        settings.remove(kGroup + u'/' + kKey);
+    else
+        settings.setValue(kGroup + u'/' + kKey, value);
+}
+
+QByteArray readPlaylistFile(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
+        return {};
+    QByteArray bytes = file.read(maxBytes + 1);
+    return bytes.size() > maxBytes ? QByteArray() : bytes;
+}
+
+QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource)
+{
+    if (!fromPlaylistSource && !catalogue::looksLikeM3u(answer))
+        return answer;
+    const QString text = catalogue::convertM3u(answer);
+    if (text.isEmpty())
+        return {};
+    // As the catalogue's own save writes it, so that the reader takes it back whole; the
+    // line end is the caller's.
+    return catalogue::encodeCatalogueLine(text).chopped(2);
+}
+
+}  // namespace vistrelo::update

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace vistrelo::update {
+
+// Where the user's own playlist comes from: `[ListService] Playlist=`, an http or https
+// address or a local file. When it is set, the update window reads it in place of the list
+// service.
+struct PlaylistSource {
+    QUrl address;  // a web address, or
+    QString file;  // an absolute local path
+
+    bool isAddress() const { return !address.isEmpty(); }
+    // As the setting holds it.
+    QString settingValue() const;
+};
+
+// The source `text` names: an http/https address with a host, a "file:" URL or a path
+// (relative ones resolved against `folder`). Nothing for other schemes or empty text; with
+// `mustExist`, nothing for a file that is not there.
+std::optional<PlaylistSource> playlistSourceFrom(const QString& text, const QString& folder, bool mustExist);
+
+// The setting; empty when unset.
+QString readPlaylistSetting();
+// Sets it, or removes it for an empty value.
+void writePlaylistSetting(const QString& value);
+
+// The bytes of a playlist file, or nothing when it cannot be read or passes `maxBytes`.
+QByteArray readPlaylistFile(const QString& path, qint64 maxBytes);
+
+// What is written to the channel database file for an answer: a playlist (any answer of
+// the playlist source, or a service answer that starts like one) converted into catalogue
+// text; anything else unchanged. Empty when a playlist holds no entry.
+QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource);
+
+}  // namespace vistrelo::update

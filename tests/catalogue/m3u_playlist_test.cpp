@@ -1,0 +1,215 @@
+// M3U playlists: reading every entry as the playlist wrote it, and converting it into
+// catalogue records that the channel tables read back as they were meant.
+#include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
+#include "catalogue/m3u_playlist.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace cat = vistrelo::catalogue;
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// One entry of the fixture: its lines as a public playlist writes them, and the record the
+// conversion makes of it.
+struct EntryCase {
+    const char* name;
+    QByteArrayList lines;
+    QString record;
+};
+
+const EntryCase kEntries[] = {
+    {"comma_in_title",
+     {"#EXTINF:-1 tvg-id=\"monde.fr\" tvg-country=\"FR\" group-title=\"News\",Le Monde, en direct",
+      "http://127.0.0.1:9/monde/index.m3u8"},
+     "Le Monde, en direct;France`http://127.0.0.1:9/monde/index.m3u8```tvg-id=monde.fr"},
+    {"comma_in_quoted_attribute",
+     {"#EXTINF:-1 tvg-name=\"Sport, Live\" group-title=\"Sports, Live\",Sport 1", "http://127.0.0.1:9/sport1.ts"},
+     "Sport 1;Sports, Live`http://127.0.0.1:9/sport1.ts``"},
+    {"unquoted_and_single_quoted_attributes",
+     {"#EXTINF:0 tvg-id=kika.de tvg-logo='http://127.0.0.1:9/logo a.png' group-title=Kids,KiKA",
+      "https://127.0.0.1:9/kika.m3u8"},
+     "KiKA;Kids`https://127.0.0.1:9/kika.m3u8```tvg-id=kika.de&tvg-logo=http%3A%2F%2F127.0.0.1%3A9%2Flogo%20a.png"},
+    {"several_country_codes_first_wins",
+     {"#EXTINF:-1 tvg-country=\"US;CA\" group-title=\"News\",CNN", "http://127.0.0.1:9/cnn.m3u8"},
+     "CNN;United States`http://127.0.0.1:9/cnn.m3u8``"},
+    {"lower_case_uk_code", {"#EXTINF:-1 tvg-country=\"uk,ie\",BBC One", "http://127.0.0.1:9/bbc1.m3u8"},
+     "BBC One;United Kingdom`http://127.0.0.1:9/bbc1.m3u8``"},
+    {"unknown_country_code_falls_back_to_group",
+     {"#EXTINF:-1 tvg-country=\"INT\" group-title=\"Music\",MTV", "http://127.0.0.1:9/mtv.m3u8"},
+     "MTV;Music`http://127.0.0.1:9/mtv.m3u8``"},
+    {"extgrp_sets_the_group", {"#EXTGRP:Radio", "#EXTINF:-1,Radio One", "http://127.0.0.1:9/r1.mp3"},
+     "Radio One;Radio`http://127.0.0.1:9/r1.mp3``"},
+    {"extvlcopt_headers",
+     {"#EXTINF:-1 group-title=\"Movies\",Cinema", "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux)",
+      "#EXTVLCOPT:http-referrer=http://127.0.0.1:9/page?a=1&b=2", "#EXTVLCOPT:network-caching=1000",
+      "http://127.0.0.1:9/cinema.m3u8"},
+     "Cinema;Movies`http://127.0.0.1:9/cinema.m3u8```user-agent=Mozilla%2F5.0%20%28X11%3B%20Linux%29"
+     "&referrer=http%3A%2F%2F127.0.0.1%3A9%2Fpage%3Fa%3D1%26b%3D2"},
+    {"user_agent_suffix_on_the_address",
+     {"#EXTINF:-1,Suffixed", "http://127.0.0.1:9/s.m3u8|User-Agent=VLC%2F3.0&Referer=http://127.0.0.1:9/"},
+     "Suffixed`http://127.0.0.1:9/s.m3u8```user-agent=VLC%2F3.0&referrer=http%3A%2F%2F127.0.0.1%3A9%2F"},
+    {"bare_address_named_after_its_path", {"http://127.0.0.1:9/live/bare%20one.ts?token=1"},
+     "bare one.ts`http://127.0.0.1:9/live/bare%20one.ts?token=1``"},
+    {"bare_address_without_path", {"http://127.0.0.1:9"}, "127.0.0.1:9`http://127.0.0.1:9``"},
+    {"reserved_characters",
+     {"#EXTINF:-1 group-title=\"A}B;C\",Title; with `tick} and;", "http://127.0.0.1:9/x}y`z"},
+     "Title, with 'tick) and,;A)B,C`http://127.0.0.1:9/x%7Dy%60z``"},
+    {"tvg_name_when_the_title_is_empty",
+     {"#EXTINF:-1 tvg-name=\"Named\" group-title=\"\",", "#KODIPROP:inputstream=x", "rtmp://127.0.0.1:9/live/n"},
+     "Named`rtmp://127.0.0.1:9/live/n``"},
+    {"non_playable_scheme_stays_listed", {"#EXTINF:-1 group-title=\"P2P\",Ace", "acestream://0123abcd"},
+     "Ace;P2P`acestream://0123abcd`r`"},
+    {"blank_inside_an_address_is_not_played", {"#EXTINF:-1,Blank", "http://127.0.0.1:9/a b.ts"},
+     "Blank`http://127.0.0.1:9/a b.ts`r`"},
+    {"upper_case_scheme_is_played", {"#EXTINF:-1,Upper", "HTTP://127.0.0.1:9/u.ts"}, "Upper`HTTP://127.0.0.1:9/u.ts``"},
+    {"address_without_host_is_not_played", {"#EXTINF:-1,Hostless", "http:///u.ts"}, "Hostless`http:///u.ts`r`"},
+    {"local_file_is_not_played", {"#EXTINF:-1,Local", "file:///etc/hostname"}, "Local`file:///etc/hostname`r`"},
+    {"latin1_line", {"#EXTINF:-1 group-title=\"T\xE9l\xE9\",Cha\xEEne", "http://127.0.0.1:9/c.ts"},
+     QStringLiteral("Cha\u00EEne;T\u00E9l\u00E9`http://127.0.0.1:9/c.ts``")},
+    {"utf8_line", {"#EXTINF:-1 group-title=\"\xD0\xA0\xD0\xA4\",\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9",
+                   "http://127.0.0.1:9/1tv.m3u8"},
+     QStringLiteral("\u041F\u0435\u0440\u0432\u044B\u0439;\u0420\u0424`http://127.0.0.1:9/1tv.m3u8``")},
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QByteArray kHeader = "#EXTM3U url-tvg=\"http://127.0.0.1:9/guide.xml.gz\" x-tvg-url='http://127.0.0.1:9/g2.xml' refresh=3600";
+
+// The whole fixture as big public lists come: a byte-order mark, the header, line ends of
+// every kind, blank lines and comment lines between entries.
+QByteArray fixture()
+{
+    static const char* const kLineEnds[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\n"};
+    QByteArray bytes = "\xEF\xBB\xBF" + kHeader + "\r\n# a comment line\r\n";
+    int k = 0;
+    for (const EntryCase& entry : kEntries) {
+        for (const QByteArray& line : entry.lines)
+            bytes += line + kLineEnds[k++ % std::size(kLineEnds)];
+    }
+    return bytes;
+}
+
+QStringList expectedRecords()
+{
+    QStringList records;
+    for (const EntryCase& entry : kEntries)
+        records << entry.record;
+    return records;
+}
+
+class PlaylistEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(PlaylistEntry, ConvertsToItsRecord)
+{
+    const QByteArray bytes = kHeader + "\n" + GetParam().lines.join("\n") + "\n";
+    EXPECT_EQ(cat::convertM3u(bytes), GetParam().record);
+}
+
+TEST_P(PlaylistEntry, RecordLoadsBackAsMeant)
+{
+    // Each field reads back into its own column; the name's country is the one intended.
+    const QStringList fields = GetParam().record.split(u'`');
+    cat::ListCountryBox box;
+    cat::MasterTable table;
+    ASSERT_EQ(cat::fillMasterTable(cat::convertM3u(kHeader + "\n" + GetParam().lines.join("\n")), box, table), 1);
+    for (int c = 0; c < fields.size(); ++c)
+        EXPECT_EQ(table[0][c], fields[c]) << "column " << c;
+    if (fields[0].contains(u';')) {
+        EXPECT_EQ(box.items.last(), fields[0].section(u';', 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixture, PlaylistEntry, ::testing::ValuesIn(kEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Playlist, EveryEntryInPlaylistOrderWhateverTheLineEnds)
+{
+    const QString catalogue = cat::convertM3u(fixture());
+    EXPECT_EQ(catalogue.split(u'}'), expectedRecords());
+}
+
+TEST(Playlist, HeaderAttributesAreKeptForTheProgrammeGuide)
+{
+    const cat::M3uPlaylist playlist = cat::parseM3u(fixture());
+    EXPECT_EQ(cat::m3uAttribute(playlist.header, u"url-tvg"), "http://127.0.0.1:9/guide.xml.gz");
+    EXPECT_EQ(cat::m3uAttribute(playlist.header, u"X-TVG-URL"), "http://127.0.0.1:9/g2.xml");
+    EXPECT_EQ(cat::m3uAttribute(playlist.header, u"refresh"), "3600");
+    ASSERT_EQ(playlist.entries.size(), std::size(kEntries));
+    const cat::M3uEntry& cinema = playlist.entries[7];
+    EXPECT_EQ(cinema.title, "Cinema");
+    EXPECT_EQ(cinema.userAgent, "Mozilla/5.0 (X11; Linux)");
+    EXPECT_EQ(cinema.referrer, "http://127.0.0.1:9/page?a=1&b=2");
+    // Headers belong to the entry they precede, not to the ones after it.
+    EXPECT_TRUE(playlist.entries[8].referrer.startsWith("http://"));
+    EXPECT_TRUE(playlist.entries[9].userAgent.isEmpty());
+}
+
+TEST(Playlist, ConvertedFixtureSavesAndLoadsBackUnchanged)
+{
+    cat::ListCountryBox box;
+    cat::MasterTable first;
+    const int rows = cat::fillMasterTable(cat::convertM3u(fixture()), box, first);
+    ASSERT_EQ(rows, int(std::size(kEntries)));
+    const QByteArray line = cat::encodeCatalogueLine(cat::composeCatalogue(first, rows));
+    cat::MasterTable again;
+    ASSERT_EQ(cat::fillMasterTable(cat::readCatalogueItem(line), box, again), rows);
+    for (int r = 0; r < rows; ++r)
+        EXPECT_EQ(again[r], first[r]) << "row " << r;
+}
+
+struct SniffCase {
+    const char* name;
+    QByteArray bytes;
+    bool m3u;
+};
+
+const SniffCase kSniffCases[] = {
+    {"plain", "#EXTM3U\n#EXTINF:-1,A\nhttp://a\n", true},
+    {"bom_and_spaces", "\xEF\xBB\xBF  \t#EXTM3U x-tvg-url=\"u\"\r\n", true},
+    {"catalogue", "One;France`http://a``", false},
+    {"empty", "", false},
+    {"lower_case", "#extm3u\n", false},
+    {"later_line", "\n#EXTM3U\n", false},
+};
+
+TEST(Playlist, RecognisedByItsFirstLine)
+{
+    for (const SniffCase& c : kSniffCases)
+        EXPECT_EQ(cat::looksLikeM3u(c.bytes), c.m3u) << c.name;
+}
+
+TEST(Playlist, EntriesWithoutAddressesAndEmptyPlaylistsGiveNothing)
+{
+    EXPECT_EQ(cat::convertM3u(""), "");
+    EXPECT_EQ(cat::convertM3u("#EXTM3U\r\n#EXTINF:-1,No address\r\n\r\n"), "");
+    // An information line without an address is replaced by the next one.
+    EXPECT_EQ(cat::convertM3u("#EXTM3U\n#EXTINF:-1,Lost\n#EXTINF:-1,Kept\nhttp://127.0.0.1:9/k\n"),
+              "Kept`http://127.0.0.1:9/k``");
+}
+
+TEST(Extras, RoundTripThroughTheField)
+{
+    const cat::ChannelExtras extras{"Agent/1.0 (a&b=c)", "http://127.0.0.1:9/?q=`}", "id;1", "http://l/\u00E9.png"};
+    const QString field = cat::composeExtras(extras);
+    for (QChar reserved : {u'`', u'}', u';', u' '})
+        EXPECT_FALSE(field.contains(reserved)) << field.toStdString();
+    const cat::ChannelExtras back = cat::parseExtras(field);
+    EXPECT_EQ(back.userAgent, extras.userAgent);
+    EXPECT_EQ(back.referrer, extras.referrer);
+    EXPECT_EQ(back.tvgId, extras.tvgId);
+    EXPECT_EQ(back.tvgLogo, extras.tvgLogo);
+    EXPECT_TRUE(cat::composeExtras({}).isEmpty());
+    EXPECT_TRUE(cat::parseExtras("unknown=1&&=x&novalue").isEmpty());
+}
+
+}  // namespace
