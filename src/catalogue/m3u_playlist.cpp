@@ -419,13 +419,23 @@ QString m3uToCatalogue(const M3uPlaylist& playlist)
     return text;
 }
 
-QString convertM3u(const QByteArray& bytes)
+QString guideAddressesOf(const M3uAttributes& header)
+{
+    QStringList addresses;
+    for (const QString& value : {m3uAttribute(header, u"url-tvg"), m3uAttribute(header, u"x-tvg-url")}) {
+        if (!value.trimmed().isEmpty())
+            addresses.append(value.trimmed());
+    }
+    return addresses.join(u',');
+}
+
+QString convertM3u(const QByteArray& bytes, M3uAttributes* header)
 {
     // Record by record as the entries are read, without keeping them all.
     QString text;
     text.reserve(bytes.size());
     CountryNames countries;
-    readPlaylist(bytes, nullptr, [&](const M3uEntry& entry) {
+    readPlaylist(bytes, header, [&](const M3uEntry& entry) {
         if (!text.isEmpty())
             text += kRecordSeparator;
         appendRecord(text, entry, countries);

@@ -45,8 +45,13 @@ M3uPlaylist parseM3u(const QByteArray& bytes);
 // cannot open get type "r": listed, never played. Extras: see composeExtras.
 QString m3uToCatalogue(const M3uPlaylist& playlist);
 
-// Parses and converts; empty when the bytes hold no entry.
-QString convertM3u(const QByteArray& bytes);
+// Parses and converts; empty when the bytes hold no entry. `header`, when given, receives
+// the "#EXTM3U" line's attributes.
+QString convertM3u(const QByteArray& bytes, M3uAttributes* header = nullptr);
+
+// The guide addresses a playlist header names ("url-tvg" and "x-tvg-url", each of which may
+// list several), comma-separated.
+QString guideAddressesOf(const M3uAttributes& header);
 
 // What a record's fifth field carries.
 struct ChannelExtras {

@@ -1,5 +1,7 @@
 #include "guide/channel_match.h"
 
+#include "catalogue/m3u_playlist.h"
+
 #include <QUrl>
 
 namespace vistrelo::guide {
@@ -32,13 +34,7 @@ QString foldedId(QStringView id)
 
 QString tvgIdFromExtras(const QString& extras)
 {
-    for (const QStringView pair : QStringView(extras).split(u'&')) {
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals < 0 || pair.left(equals).trimmed() != u"tvg-id")
-            continue;
-        return QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()).trimmed();
-    }
-    return QString();
+    return catalogue::parseExtras(extras).tvgId.trimmed();
 }
 
 QStringList splitGuideAddresses(const QString& list)

@@ -1,6 +1,7 @@
 #include "shell/desktop_link.h"
 
 #include "catalogue/channel_tables.h"
+#include "catalogue/m3u_playlist.h"
 #include "desktop/mpris_service.h"
 #include "desktop/screen_saver.h"
 #include "playback/player.h"
@@ -47,6 +48,14 @@ desktop::NowPlaying DesktopLink::nowPlaying() const
     if (now.channel >= 0) {
         // The name field may carry a country after ";": the channel's name is what comes before.
         now.title = form_.viewTable()[now.channel][cat::Name].section(u';', 0, 0).trimmed();
+        // A playlist's record carries its logo among the extras of its master row.
+        bool ok = false;
+        const int masterRow = form_.viewTable()[now.channel][cat::MasterRow].toInt(&ok);
+        if (ok && masterRow >= 0 && masterRow < cat::kTableRows) {
+            const QString logo = cat::parseExtras(form_.masterTable()[masterRow][cat::Extras]).tvgLogo;
+            if (!logo.isEmpty())
+                now.setLogo(logo);
+        }
     }
     now.canGoNext = now.channel + 1 < form_.cnt;
     now.canGoPrevious = now.channel > 0;

@@ -3,10 +3,10 @@
 #include "shell/form1.h"
 
 #include "buttons/lumo_buttons_h.h"
+#include "catalogue/m3u_playlist.h"
 #include "guide/guide_presenter.h"
 #include "playback/player.h"
-
-#include <type_traits>
+#include "update/playlist_source.h"
 
 namespace cat = vistrelo::catalogue;
 namespace guide = vistrelo::guide;
@@ -26,13 +26,13 @@ guide::ChannelKey Form1::guideChannel(int masterRow) const
     key.name = row[cat::Name];
     // A playlist's record carries its extras (tvg-id among them) in a fifth column;
     // without one the guide matches by name.
-    if constexpr (std::tuple_size_v<std::decay_t<decltype(row)>> > 4)
-        key.tvgId = guide::tvgIdFromExtras(row[4]);
+    key.tvgId = cat::parseExtras(row[cat::Extras]).tvgId;
     return key;
 }
 
 void Form1::guideChannelsLoaded()
 {
+    guide_->guide().setHeaderSources(vistrelo::update::readPlaylistGuideSetting());
     QList<guide::ChannelKey> channels;
     channels.reserve(cntMaster);
     for (int i = 0; i < cntMaster; ++i)

@@ -68,7 +68,7 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     // A playlist counts by what it converts to, and is converted only once.
     Inet1->setAnswerCheck([this](const QByteArray& answer) {
         namespace cat = vistrelo::catalogue;
-        checkedAnswer_ = upd::catalogueAnswer(answer, fromPlaylist_);
+        checkedAnswer_ = upd::catalogueAnswer(answer, fromPlaylist_, &guideAddresses_);
         return cat::holdsChannel(cat::readCatalogueItem(checkedAnswer_));
     });
 }
@@ -109,7 +109,7 @@ void Form5::updateAgain()
 void Form5::listArrived(const QByteArray& received)
 {
     // A playlist is stored as the catalogue it converts to, as if the service had sent that.
-    catalogueArrived(upd::catalogueAnswer(received, fromPlaylist_));
+    catalogueArrived(upd::catalogueAnswer(received, fromPlaylist_, &guideAddresses_));
 }
 
 void Form5::catalogueArrived(const QByteArray& answer)
@@ -117,6 +117,9 @@ void Form5::catalogueArrived(const QByteArray& answer)
     // Nothing from either endpoint must not cost the user the list saved last time.
     const bool updated = !answer.isEmpty()
         && upd::writeListAnswer(QString::fromLatin1(vistrelo::catalogue::kCatalogueFileName), answer);
+    // The guide follows the list stored: a playlist's header names it, a service list does not.
+    if (updated)
+        upd::writePlaylistGuideSetting(guideAddresses_);
     Label1->setText(updated ? kUpdated : kUpdateFailed);
     QCoreApplication::processEvents();
 

@@ -71,6 +71,8 @@ private:
     bool fromPlaylist_ = false;
     // The answer the download accepted last, as catalogue text.
     QByteArray checkedAnswer_;
+    // The guide addresses of the playlist converted last.
+    QString guideAddresses_;
     bool newList_ = false;
     // The animation was running when the window hid, and goes on when it shows again.
     bool animationPaused_ = false;

@@ -69,11 +69,31 @@ QByteArray readPlaylistFile(const QString& path, qint64 maxBytes)
     return bytes.size() > maxBytes ? QByteArray() : bytes;
 }
 
-QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource)
+QString readPlaylistGuideSetting()
 {
+    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
+    return settings.value(QStringLiteral("Guide/PlaylistSources")).toString().trimmed();
+}
+
+void writePlaylistGuideSetting(const QString& addresses)
+{
+    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
+    if (addresses.isEmpty())
+        settings.remove(QStringLiteral("Guide/PlaylistSources"));
+    else
+        settings.setValue(QStringLiteral("Guide/PlaylistSources"), addresses);
+}
+
+QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses)
+{
+    if (guideAddresses)
+        guideAddresses->clear();
     if (!fromPlaylistSource && !catalogue::looksLikeM3u(answer))
         return answer;
-    const QString text = catalogue::convertM3u(answer);
+    catalogue::M3uAttributes header;
+    const QString text = catalogue::convertM3u(answer, &header);
+    if (guideAddresses)
+        *guideAddresses = catalogue::guideAddressesOf(header);
     if (text.isEmpty())
         return {};
     // As the catalogue's own save writes it, so that the reader takes it back whole; the

@@ -34,7 +34,13 @@ QByteArray readPlaylistFile(const QString& path, qint64 maxBytes);
 
 // What is written to the channel database file for an answer: a playlist (any answer of
 // the playlist source, or a service answer that starts like one) converted into catalogue
-// text; anything else unchanged. Empty when a playlist holds no entry.
-QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource);
+// text; anything else unchanged. Empty when a playlist holds no entry. `guideAddresses`,
+// when given, receives the guide addresses the playlist's header names (empty otherwise).
+QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses = nullptr);
+
+// The guide addresses of the playlist stored last, kept in the settings so that a start
+// without network still finds the cached guide: [Guide] PlaylistSources=.
+QString readPlaylistGuideSetting();
+void writePlaylistGuideSetting(const QString& addresses);
 
 }  // namespace vistrelo::update

@@ -152,6 +152,12 @@ TEST(Playlist, HeaderAttributesAreKeptForTheProgrammeGuide)
     // Headers belong to the entry they precede, not to the ones after it.
     EXPECT_TRUE(playlist.entries[8].referrer.startsWith("http://"));
     EXPECT_TRUE(playlist.entries[9].userAgent.isEmpty());
+
+    // Conversion hands the guide addresses on; the catalogue text has no room for them.
+    cat::M3uAttributes header;
+    EXPECT_FALSE(cat::convertM3u(fixture(), &header).isEmpty());
+    EXPECT_EQ(cat::guideAddressesOf(header), "http://127.0.0.1:9/guide.xml.gz,http://127.0.0.1:9/g2.xml");
+    EXPECT_EQ(cat::guideAddressesOf(cat::parseM3u("#EXTM3U\nhttp://127.0.0.1:9/a\n").header), "");
 }
 
 TEST(Playlist, ConvertedFixtureSavesAndLoadsBackUnchanged)

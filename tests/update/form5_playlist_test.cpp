@@ -113,6 +113,8 @@ TEST_F(PlaylistUpdate, AddressInTheSettingIsFetchedConvertedAndListed)
     EXPECT_EQ(main->Combo1->itemText(1), "France");
     EXPECT_EQ(main->Combo1->itemText(2), "Kids");
     EXPECT_EQ(main->masterTable()[1][catalogue::Extras], "user-agent=Agent%2F1");
+    // The header's guide address outlives the conversion, for the guide of later starts too.
+    EXPECT_EQ(update::readPlaylistGuideSetting(), "http://127.0.0.1:9/g.xml");
 }
 
 TEST_F(PlaylistUpdate, FileInTheSettingIsReadDirectly)
@@ -149,6 +151,7 @@ TEST_P(PlaylistFailure, KeepsTheSavedListWithTheFailureNotice)
     EXPECT_EQ(savedFile(), "Saved;Land`http://127.0.0.1:9/s``\r\n");
     EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "Saved;Land");
     EXPECT_TRUE(server.requestsFor("/svc/list.php").isEmpty());
+    EXPECT_EQ(update::readPlaylistGuideSetting(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlaylistFailure, ::testing::ValuesIn(kFailures),
