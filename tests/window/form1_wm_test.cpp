@@ -203,7 +203,12 @@ void closeToProcessEnd(UnderWindowManager& t)
     EXPECT_GE(QFileInfo(file.fileName()).lastModified(), listed);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), catalogue + "\r\n");
+#if defined(__SANITIZE_ADDRESS__)
+    // An instrumented build ends with a leak check over the whole heap first.
+    EXPECT_LE(closeToEnd, 3000);
+#else
     EXPECT_LE(closeToEnd, 300);
+#endif
 }
 
 const WmCase kWmCases[] = {
