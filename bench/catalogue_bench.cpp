@@ -7,6 +7,7 @@
 //    encoded alone, which tells the program's share from the file system's.
 //
 //   catalogue_bench [runs]     (default 200; medians in ms)
+#include "bench_stats.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
 #include "shell/combo_country_box.h"
@@ -28,6 +29,11 @@ namespace cat = vistrelo::catalogue;
 
 namespace {
 
+using vistrelo::bench::median;
+using vistrelo::bench::percentile95;
+using vistrelo::bench::slowest;
+using vistrelo::bench::Timing;
+
 constexpr double kGoalMs = 5.0;
 
 // A catalogue like the list service's: 2001 channels in 60 countries, some favourites,
@@ -48,25 +54,6 @@ QString makeCatalogue()
                        + (i % 11 == 0 ? QStringLiteral("1") : QStringLiteral("0"));
     }
     return records.join(u'}');
-}
-
-struct Timing {
-    const char* what;
-    std::function<void()> step;
-    std::vector<double> ms = {};
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double percentile95(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() * 95 / 100];
 }
 
 bool writeAll(QFileDevice& file, const QByteArray& bytes)

@@ -4,6 +4,7 @@
 // read of the same bytes for reference.
 //
 //   country_bench [runs] [countries]     (default 20 runs of 20000 countries; medians in ms)
+#include "bench_stats.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
 #include "shell/combo_country_box.h"
@@ -25,6 +26,11 @@ namespace cat = vistrelo::catalogue;
 
 namespace {
 
+using vistrelo::bench::median;
+using vistrelo::bench::percentile95;
+using vistrelo::bench::slowest;
+using vistrelo::bench::Timing;
+
 constexpr double kGoalMs = 100.0;
 
 QString makeCatalogue(int countries)
@@ -36,24 +42,6 @@ QString makeCatalogue(int countries)
                        .arg(i + 1)
                        .arg(i, 5, 10, QLatin1Char('0'));
     return records.join(u'}');
-}
-
-struct Timing {
-    const char* what;
-    std::function<void()> step;
-    std::vector<double> ms = {};
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double slowest(const std::vector<double>& values)
-{
-    return *std::max_element(values.begin(), values.end());
 }
 
 }  // namespace

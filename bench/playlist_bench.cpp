@@ -5,6 +5,7 @@
 // plain QFile reads of the same bytes, interleaved in one run.
 //
 //   playlist_bench [runs]     (default 100; medians in ms)
+#include "bench_stats.h"
 #include "catalogue/channel_tables.h"
 #include "catalogue/m3u_playlist.h"
 
@@ -22,6 +23,11 @@
 namespace cat = vistrelo::catalogue;
 
 namespace {
+
+using vistrelo::bench::median;
+using vistrelo::bench::percentile95;
+using vistrelo::bench::slowest;
+using vistrelo::bench::Timing;
 
 constexpr double kGoalMs = 30.0;
 constexpr int kEntries = 12000;
@@ -47,25 +53,6 @@ QByteArray makePlaylist()
                  + "/index.m3u8" + (i % 50 == 0 ? "|User-Agent=VLC%2F3.0" : "") + "\n";
     }
     return bytes;
-}
-
-struct Timing {
-    const char* what;
-    std::function<void()> step;
-    std::vector<double> ms = {};
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double percentile95(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() * 95 / 100];
 }
 
 double threadCpuMs()
