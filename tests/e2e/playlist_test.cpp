@@ -2,6 +2,7 @@
 // each of the three ways: the setting, the command line, and the list service. The list
 // fills, the first channel (which the server serves only with the entry's user agent)
 // plays, and ending the program keeps every record.
+#include "program_files.h"
 #include "catalogue/m3u_playlist.h"
 #include "playback/stream_server.h"
 #include "support/http_test_server.h"
@@ -20,27 +21,6 @@ namespace {
 
 constexpr int kEntries = 10000;
 const QByteArray kAgent = "Vistrelo-E2E/1.0 (test; a,b)";
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 enum class Source { Setting, CommandLine, ListService };
 

@@ -1,6 +1,7 @@
 // Starts the real program against a list service on 127.0.0.1 and uses it through the X
 // server: the list fills, a click plays the first channel and its picture moves on screen,
 // ending the program writes the catalogue back.
+#include "program_files.h"
 #include "playback/stream_server.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
@@ -21,27 +22,6 @@
 
 namespace vistrelo::test {
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 enum class Ending { CloseWindow, TerminateSignal };
 

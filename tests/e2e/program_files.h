@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vistrelo::test {
+
+// The whole file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+// Writes `bytes` to `path`, making its folder first.
+bool writeFile(const QString& path, const QByteArray& bytes);
+// Runs `program` to its end (10 s at most) and returns what it printed, trimmed.
+QString run(const QString& program, const QStringList& arguments);
+
+}  // namespace vistrelo::test
