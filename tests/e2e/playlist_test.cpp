@@ -89,15 +89,7 @@ protected:
         }
     }
 
-    unsigned long mainWindow()
-    {
-        QString id;
-        (void)QTest::qWaitFor([&] {
-            id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vistrelo$"}).section('\n', 0, 0);
-            return !id.isEmpty();
-        }, 20000);
-        return id.toULong();
-    }
+    unsigned long mainWindow() { return findMainWindow(); }
 
     QString playlistSetting() const
     {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 namespace vistrelo::test {
 
@@ -26,6 +27,16 @@ QString run(const QString& program, const QStringList& arguments)
     p.start(program, arguments);
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+unsigned long findMainWindow()
+{
+    QString id;
+    (void)QTest::qWaitFor([&] {
+        id = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Vistrelo$"}).section('\n', 0, 0);
+        return !id.isEmpty();
+    }, 20000);
+    return id.toULong();
 }
 
 }  // namespace vistrelo::test

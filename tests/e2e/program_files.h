@@ -12,5 +12,7 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 // Runs `program` to its end (10 s at most) and returns what it printed, trimmed.
 QString run(const QString& program, const QStringList& arguments);
+// The X window of the program's shown main window ("Vistrelo"), waited for up to 20 s; 0 when none.
+unsigned long findMainWindow();
 
 }  // namespace vistrelo::test
