@@ -2,7 +2,7 @@
 // each of the three ways: the setting, the command line, and the list service. The list
 // fills, the first channel (which the server serves only with the entry's user agent)
 // plays, and ending the program keeps every record.
-#include "program_files.h"
+#include "support/program_files.h"
 #include "catalogue/m3u_playlist.h"
 #include "playback/stream_server.h"
 #include "support/http_test_server.h"
@@ -71,23 +71,10 @@ protected:
         }
         ASSERT_TRUE(writeFile(work.file("config/Vistrelo/Vistrelo.conf"), settings));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.file("config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(work.path());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(VISTRELO_BINARY), arguments);
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(startProgram(program, QStringLiteral(VISTRELO_BINARY), work.path(), arguments));
     }
 
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { endProgram(program); }
 
     unsigned long mainWindow() { return findMainWindow(); }
 

@@ -1,7 +1,7 @@
 // Starts the real program against a list service on 127.0.0.1 and uses it through the X
 // server: the list fills, a click plays the first channel and its picture moves on screen,
 // ending the program writes the catalogue back.
-#include "program_files.h"
+#include "support/program_files.h"
 #include "playback/stream_server.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
@@ -47,23 +47,10 @@ protected:
                               "[ListService]\nPrimary=" + server.root() + "/\nSecondary="
                                   + HttpTestServer::refusedRoot() + "\nKey=e2e\n"));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.file("config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(work.path());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(VISTRELO_BINARY), {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(startProgram(program, QStringLiteral(VISTRELO_BINARY), work.path()));
     }
 
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { endProgram(program); }
 
     unsigned long mainWindow() { return findMainWindow(); }
 };
@@ -123,20 +110,8 @@ TEST(FreshMachine, ClosingDuringTheFirstDownloadEndsTheProgram)
                           "[ListService]\nPrimary=" + server.root() + "/\nSecondary=" + HttpTestServer::refusedRoot()
                               + "\nKey=e2e\n"));
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.file("config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work.path());
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(VISTRELO_BINARY), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const auto cleanUp = qScopeGuard([&] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
+    ASSERT_TRUE(startProgram(program, QStringLiteral(VISTRELO_BINARY), work.path()));
+    const auto cleanUp = qScopeGuard([&] { endProgram(program); });
 
     WAIT_ASSERT_TRUE_WITHIN(!server.requestsFor("/list.php").isEmpty(), 30000);
     QString id;

@@ -1,6 +1,7 @@
 // The main window under a real window manager (openbox, through with_openbox.sh), where the
 // window manager's late answers matter: the maximized window and the strip button, full
 // screen and back, and the real program's start and end.
+#include "support/program_files.h"
 #include "shell/form1_fixture.h"
 #include "e2e/x_close.h"
 #include "playback/player.h"
@@ -23,6 +24,8 @@
 #include <iostream>
 
 namespace vistrelo::window::test {
+using ::vistrelo::test::endProgram;
+using ::vistrelo::test::startProgram;
 using ::vistrelo::test::waitUntil;
 namespace {
 
@@ -157,20 +160,8 @@ void closeToProcessEnd(UnderWindowManager& t)
                             work.file(QStringLiteral("progress_bar.gif"))));
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work.path());
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(VISTRELO_BINARY), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const auto cleanUp = qScopeGuard([&] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
+    ASSERT_TRUE(startProgram(program, QStringLiteral(VISTRELO_BINARY), work.path()));
+    const auto cleanUp = qScopeGuard([&] { endProgram(program); });
 
     QFile file(work.file(QStringLiteral("uninit.dll")));
     WAIT_ASSERT_TRUE_WITHIN(QFile::exists(file.fileName()), 20000);
