@@ -195,6 +195,7 @@ void Form1::createControls()
     for (auto* button : lumoButtons_H7)
         button->raise();
     setUpGuide();
+    setUpFavourites();
 
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);
@@ -281,8 +282,7 @@ void Form1::Form_Unload(int& Cancel)
     if (catalogueLoaded_) {
         Combo1->setCurrentIndex(0);
         lumoButtons_H8_Click();
-        bool showFavorites = false;
-        loadChannels(showFavorites);
+        loadChannels(false);
         saveToFile();
     }
     removeKeyboardHook();

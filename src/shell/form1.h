@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/channel_tables.h"
+#include "catalogue/favourite_marks.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
 #include "volume/master_volume.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 class Form4;
 class Form5;
@@ -75,10 +77,18 @@ public:
 
     // Catalogue
     void loadChannelsFromFile() override;
-    void loadChannels(bool& showFavorites) override;
+    void loadChannels(bool showFavorites) override;
     void saveToFile();
     QString listNotice() const override;
     void startNewList() override;
+    void listLoaded() override;
+
+    // Favourites and the channel played last (form1_favourites.cpp). The menu of channel
+    // button `Index`: "Add to favourites" or "Remove from favourites", then the catalogue
+    // column's own entries.
+    QMenu* channelMenu(int Index);
+    // Ctrl+D: marks the channel playing, or unmarks it.
+    void toggleFavouritePlaying();
 
     // The user's own playlist (form1_playlist.cpp): `source` is an http/https address or a
     // file. It is remembered in the settings and read at once in place of the list service;
@@ -120,6 +130,8 @@ public:
     QLabel* Label8 = nullptr;
     QComboBox* Combo1 = nullptr;
     lumoButtons_H* lumoButtons_H8 = nullptr;
+    // The star: shows the favourites alone while checked.
+    lumoButtons_H* lumoButtons_H9 = nullptr;
     QLabel* ver = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
@@ -200,6 +212,20 @@ private:
     bool unloaded_ = false;
     // A catalogue (or the debug list in its place) has been loaded into the master table.
     bool catalogueLoaded_ = false;
+
+    // Favourites and the channel played last (form1_favourites.cpp).
+    void setUpFavourites();
+    void placeFavouritesButton();
+    void lumoButtons_H9_Click();
+    void favouritesViewShown(bool showFavorites);
+    void applyFavouriteMarks();
+    void setFavourite(const vistrelo::catalogue::ChannelIdentity& channel, bool favourite);
+    std::optional<bool> isFavouriteChannel(const vistrelo::catalogue::ChannelIdentity& channel) const;
+    void channelPlayed(int viewRow);
+    std::optional<vistrelo::catalogue::FavouriteMarks> marks_;  // read on the first load
+    std::optional<vistrelo::catalogue::ChannelIdentity> playing_;
+    bool resumePending_ = true;
+    QMenu* channelMenu_ = nullptr;
 
     // Programme guide (form1_guide.cpp).
     void setUpGuide();

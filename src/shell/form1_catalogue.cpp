@@ -46,6 +46,7 @@ void Form1::loadChannelsFromFile()
         const cat::LoadCount count = cat::fillMasterTable(*text, box, *master_, overflow_);
         cntMaster = static_cast<qint16>(count.rows);
         accepted_ = count.accepted;
+        applyFavouriteMarks();
     } else {
         overflow_.clear();
         accepted_ = 2;
@@ -89,8 +90,9 @@ void Form1::saveToFile()
     }
 }
 
-void Form1::loadChannels(bool& showFavorites)
+void Form1::loadChannels(bool showFavorites)
 {
+    favouritesViewShown(showFavorites);
     Combo1->setEnabled(!showFavorites);
     lumoButtons_H8->setEnabled(!showFavorites);
     VScroll1->setValue(0);
@@ -140,6 +142,7 @@ void Form1::playChannel(const QString& row)
     const auto& viewRow = (*view_)[r];
     if (viewRow[cat::Type] == u"r")
         return;
+    channelPlayed(r);
     // A playlist entry's own request headers go with its stream alone.
     const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
     const cat::ChannelExtras extras = ok && masterRow >= 0 && masterRow < cat::kTableRows
@@ -163,6 +166,5 @@ void Form1::lumoButtons_H1_Click(int Index)
 void Form1::lumoButtons_H8_Click()
 {
     loadChannelsFromFile();
-    bool showFavorites = false;
-    loadChannels(showFavorites);
+    loadChannels(false);
 }

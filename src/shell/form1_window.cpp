@@ -100,6 +100,7 @@ void Form1::applyTwipsLayout()
     setTwipsGeometry(Label4, t.Label4);
     for (int i = 0; i < 2; ++i)
         setTwipsGeometry(lumoButtons_H2[i], t.lumoButtons_H2[i]);
+    placeFavouritesButton();
 
     Command1->setVisible(t.Command1Visible);
     for (int i = 0; i < 3; ++i)

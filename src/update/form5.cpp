@@ -126,8 +126,8 @@ void Form5::catalogueArrived(const QByteArray& answer)
     if (std::exchange(newList_, false))
         host_.startNewList();
     host_.loadChannelsFromFile();
-    bool showFavorites = false;
-    host_.loadChannels(showFavorites);
+    host_.loadChannels(false);
+    host_.listLoaded();
     // A list longer than the window's table says so rather than hiding the rest.
     if (const QString notice = host_.listNotice(); updated && !notice.isEmpty())
         Label1->setText(notice);

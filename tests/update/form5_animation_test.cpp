@@ -19,7 +19,7 @@ namespace {
 class NoCatalogue final : public CatalogueHost {
 public:
     void loadChannelsFromFile() override {}
-    void loadChannels(bool&) override {}
+    void loadChannels(bool) override {}
 };
 
 // Element 0's designed place, in twips.

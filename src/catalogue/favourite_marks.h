@@ -1,0 +1,76 @@
+#pragma once
+
+#include "catalogue/channel_tables.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vistrelo::catalogue {
+
+// The user's own favourite marks and unmarks, kept beside the catalogue: a list download
+// replaces the catalogue file with the service's copy, and with it every marker the user set.
+inline constexpr char kFavouritesFileName[] = "favourites.txt";
+
+// The favourite marker a row carries when it is one.
+inline const QString kFavouriteMarker = QStringLiteral("1");
+
+// A channel as the user knows it across list downloads: its stream address and its name
+// (the name field without the country after ";").
+struct ChannelIdentity {
+    QString address;
+    QString name;
+
+    static ChannelIdentity of(const CatalogueRow& row);
+    bool isEmpty() const { return address.isEmpty() && name.isEmpty(); }
+    friend bool operator==(const ChannelIdentity&, const ChannelIdentity&) = default;
+};
+
+// The name part of a name field: the text before its first ";", spaces trimmed.
+QString channelNameOf(const QString& nameField);
+
+// The view row (below `cnt`) that lists `channel`, or -1.
+int viewRowOf(const ViewTable& view, int cnt, const ChannelIdentity& channel);
+
+bool isFavourite(const CatalogueRow& row);
+// Sets or clears the marker. Clearing empties only a favourite marker; any other text the
+// field holds is the service's and stays.
+void setFavourite(CatalogueRow& row, bool favourite);
+
+class FavouriteMarks {
+public:
+    // The user's choice for `channel`: marked, unmarked, or none (the catalogue's marker counts).
+    std::optional<bool> choice(const ChannelIdentity& channel) const;
+    void setChoice(const ChannelIdentity& channel, bool favourite);
+    bool isEmpty() const { return entries_.empty(); }
+    int size() const { return static_cast<int>(entries_.size()); }
+
+    // Puts the user's choices on the first `rows` rows of `table` and on `overflow`. Returns
+    // the number of rows whose marker changed.
+    int applyTo(MasterTable& table, int rows, OverflowRows& overflow) const;
+
+    // The file's text: a comment line, then one line per channel, "+" (marked) or "-"
+    // (unmarked), the stream address and the name, separated by tabs. Tabs, line breaks and
+    // backslashes inside a field are written as "\t", "\n", "\r" and "\\".
+    QByteArray toText() const;
+    // Lines it cannot read are skipped; a later line for the same channel wins.
+    static FavouriteMarks fromText(const QByteArray& text);
+
+    // A missing or unreadable file holds no marks.
+    static FavouriteMarks readFile(const QString& path);
+    // Replaces the file in one step: a reader sees the old file or the new one, never a part.
+    bool writeFile(const QString& path, QString* error = nullptr) const;
+
+private:
+    struct Entry {
+        ChannelIdentity channel;
+        bool favourite = false;
+    };
+    static QString keyOf(const ChannelIdentity& channel);
+    std::vector<Entry> entries_;  // in the order first chosen
+    QHash<QString, std::size_t> index_;
+};
+
+}  // namespace vistrelo::catalogue

@@ -1,0 +1,199 @@
+// The main window's favourites (Ctrl+D, the channel buttons' menu, the star that lists them
+// alone) and the channel played last, found again after every list update.
+#include "shell/form1.h"
+
+#include "buttons/lumo_buttons_h.h"
+#include "catalogue/last_channel.h"
+#include "shell/desktop_link.h"
+#include "support/messages.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QtMath>
+
+namespace cat = vistrelo::catalogue;
+
+namespace {
+
+QString marksFile()
+{
+    return QString::fromLatin1(cat::kFavouritesFileName);
+}
+
+// A five-pointed gold star with a dark rim, `size` pixels square, on a clear ground.
+QImage starPicture(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const double centre = size / 2.0;
+    const double outer = size / 2.0 - 0.75;
+    const double inner = outer * 0.4;
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 == 0 ? outer : inner;
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        const QPointF point(centre + radius * std::cos(angle), centre + 0.6 + radius * std::sin(angle));
+        if (i == 0)
+            star.moveTo(point);
+        else
+            star.lineTo(point);
+    }
+    star.closeSubpath();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(120, 80, 0), 1.0));
+    painter.setBrush(QColor(255, 200, 0));
+    painter.drawPath(star);
+    return image;
+}
+
+}  // namespace
+
+void Form1::setUpFavourites()
+{
+    lumoButtons_H9 = new lumoButtons_H(this);
+    lumoButtons_H9->setButtonStyle(2);
+    lumoButtons_H9->setMode(1);
+    lumoButtons_H9->setCaption(QString());
+    lumoButtons_H9->setPicture(vistrelo::buttons::Picture(starPicture(16), vistrelo::buttons::Picture::Kind::Icon));
+    lumoButtons_H9->setToolTipText(QStringLiteral("Show favourites"));
+    // Nothing to show before the first list is loaded.
+    lumoButtons_H9->setEnabled(false);
+    connect(lumoButtons_H9, &lumoButtons_H::Click, this, &Form1::lumoButtons_H9_Click);
+
+    auto* markPlaying = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    markPlaying->setContext(Qt::WindowShortcut);
+    connect(markPlaying, &QShortcut::activated, this, &Form1::toggleFavouritePlaying);
+
+    for (int i = 0; i < cat::kVisibleRows; ++i) {
+        lumoButtons_H* button = lumoButtons_H1[static_cast<std::size_t>(i)];
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this,
+                [this, button, i](const QPoint& pos) { channelMenu(i)->popup(button->mapToGlobal(pos)); });
+    }
+}
+
+void Form1::placeFavouritesButton()
+{
+    // In the free corner left of the country box, under the channel numbers: it moves with
+    // the column and covers none of its controls.
+    const vistrelo::window::FormLayout& t = twips_;
+    const float side = t.Combo1.Height;
+    vistrelo::setTwipsGeometry(lumoButtons_H9, {t.Label1[0].Left + 60, t.Combo1.Top, side, side});
+}
+
+void Form1::lumoButtons_H9_Click()
+{
+    loadChannels(lumoButtons_H9->Value());
+}
+
+void Form1::favouritesViewShown(bool showFavorites)
+{
+    lumoButtons_H9->setEnabled(true);
+    if (lumoButtons_H9->Value() != showFavorites)
+        lumoButtons_H9->setValue(showFavorites);
+}
+
+void Form1::applyFavouriteMarks()
+{
+    if (!marks_)
+        marks_ = cat::FavouriteMarks::readFile(marksFile());
+    marks_->applyTo(*master_, cntMaster, overflow_);
+}
+
+std::optional<bool> Form1::isFavouriteChannel(const cat::ChannelIdentity& channel) const
+{
+    for (int i = 0; i < cntMaster; ++i) {
+        const cat::CatalogueRow& row = (*master_)[static_cast<std::size_t>(i)];
+        if (cat::ChannelIdentity::of(row) == channel)
+            return cat::isFavourite(row);
+    }
+    return std::nullopt;
+}
+
+void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
+{
+    if (!marks_)
+        marks_ = cat::FavouriteMarks::readFile(marksFile());
+    marks_->setChoice(channel, favourite);
+    // Every row of the channel, listed or not, and the list's copy of them.
+    marks_->applyTo(*master_, cntMaster, overflow_);
+    for (int r = 0; r < cnt; ++r) {
+        auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
+        bool ok = false;
+        const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
+        if (ok && masterRow >= 0 && masterRow < cntMaster)
+            viewRow[cat::Favourite] = (*master_)[static_cast<std::size_t>(masterRow)][cat::Favourite];
+    }
+
+    QString error;
+    if (!marks_->writeFile(marksFile(), &error))
+        vistrelo::showMessage(QStringLiteral("Unable to save your favourites. ") + error,
+                              vistrelo::MessageIcon::Warning, QStringLiteral("Vistrelo"));
+
+    // The favourites view follows at once, where the user was in it.
+    if (lumoButtons_H9->Value()) {
+        const int position = VScroll1->value();
+        loadChannels(true);
+        VScroll1->setValue(std::min(position, VScroll1->maximum()));
+    }
+}
+
+void Form1::toggleFavouritePlaying()
+{
+    if (!playing_)
+        return;
+    const std::optional<bool> favourite = isFavouriteChannel(*playing_);
+    if (favourite)
+        setFavourite(*playing_, !*favourite);
+}
+
+QMenu* Form1::channelMenu(int Index)
+{
+    if (!channelMenu_)
+        channelMenu_ = new QMenu(this);
+    channelMenu_->clear();
+    bool ok = false;
+    const int r = lumoButtons_H1[static_cast<std::size_t>(Index)]->Tag().toInt(&ok);
+    if (ok && r >= 0 && r < cnt) {
+        const cat::ChannelIdentity channel = cat::ChannelIdentity::of((*view_)[static_cast<std::size_t>(r)]);
+        const bool favourite = cat::isFavourite((*view_)[static_cast<std::size_t>(r)]);
+        channelMenu_->addAction(favourite ? QStringLiteral("Remove from favourites")
+                                          : QStringLiteral("Add to favourites"),
+                                this, [this, channel, favourite] { setFavourite(channel, !favourite); });
+        channelMenu_->addSeparator();
+    }
+    channelMenu_->addActions(catalogueMenu()->actions());
+    return channelMenu_;
+}
+
+void Form1::channelPlayed(int viewRow)
+{
+    playing_ = cat::ChannelIdentity::of((*view_)[static_cast<std::size_t>(viewRow)]);
+    cat::writeLastChannel(*playing_);
+}
+
+void Form1::listLoaded()
+{
+    const bool resume = std::exchange(resumePending_, false) && cat::resumeLastChannel();
+    const std::optional<cat::ChannelIdentity> last = cat::readLastChannel();
+    if (!last)
+        return;
+    const int row = cat::viewRowOf(*view_, cnt, *last);
+    if (row < 0)
+        return;
+    const QString tag = QString::number(row);
+    VScroll1->Tag = tag;
+    VScroll1->setValue(std::min(row, VScroll1->maximum()));
+    highlightPlaying();
+    if (!resume)
+        return;
+    playChannel(tag);
+    if (desktop_)
+        desktop_->update();
+    showGuideBanner(row);
+}

@@ -1,0 +1,159 @@
+#include "catalogue/favourite_marks.h"
+#include "catalogue/last_channel.h"
+#include "support/scoped_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace cat = vistrelo::catalogue;
+
+namespace {
+
+cat::CatalogueRow row(const char* name, const char* address, const char* marker)
+{
+    return {QString::fromUtf8(name), QString::fromUtf8(address), QString(), QString::fromUtf8(marker), QString()};
+}
+
+struct ApplyCase {
+    const char* name;
+    cat::CatalogueRow before;
+    std::optional<bool> choice;  // the user's, for channel "A" at http://a
+    QString markerAfter;
+};
+
+const ApplyCase kApplyCases[] = {
+    {"service_favourite_without_choice_stays", row("A", "http://a", "1"), std::nullopt, "1"},
+    {"service_favourite_unmarked_by_user", row("A", "http://a", "1"), false, ""},
+    {"marked_by_user", row("A", "http://a", ""), true, "1"},
+    {"marked_by_user_and_service", row("A", "http://a", "1"), true, "1"},
+    {"country_is_no_part_of_the_name", row("A ; France", "http://a", ""), true, "1"},
+    {"address_spaces_ignored", row("A", " http://a ", ""), true, "1"},
+    {"other_address_is_another_channel", row("A", "http://b", ""), true, ""},
+    {"other_name_is_another_channel", row("AB", "http://a", "1"), false, "1"},
+    {"name_case_counts", row("a", "http://a", ""), true, ""},
+    {"unmark_keeps_a_marker_of_other_meaning", row("A", "http://a", "x"), false, "x"},
+    {"mark_replaces_a_marker_of_other_meaning", row("A", "http://a", "x"), true, "1"},
+};
+
+class ApplyMarks : public ::testing::TestWithParam<ApplyCase> {};
+
+TEST_P(ApplyMarks, InTableAndPastIt)
+{
+    const ApplyCase& c = GetParam();
+    cat::FavouriteMarks marks;
+    if (c.choice)
+        marks.setChoice({QStringLiteral("http://a"), QStringLiteral("A")}, *c.choice);
+    auto table = std::make_unique<cat::MasterTable>();
+    (*table)[0] = c.before;
+    (*table)[1] = c.before;  // past `rows`: left alone
+    cat::OverflowRows overflow{c.before};
+    const int changed = marks.applyTo(*table, 1, overflow);
+    EXPECT_EQ((*table)[0][cat::Favourite], c.markerAfter);
+    EXPECT_EQ(overflow[0][cat::Favourite], c.markerAfter) << "records past the table are written back too";
+    EXPECT_EQ((*table)[1][cat::Favourite], c.before[cat::Favourite]);
+    EXPECT_EQ(changed, c.markerAfter == c.before[cat::Favourite] ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyMarks, ::testing::ValuesIn(kApplyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FavouriteMarks, TextKeepsOddFieldsAndTheLatestChoice)
+{
+    cat::FavouriteMarks marks;
+    const cat::ChannelIdentity odd{QStringLiteral("http://a/x,y?\\q"), QString::fromUtf8("Tab\there\nCaf\u00e9\r\\")};
+    const cat::ChannelIdentity plain{QStringLiteral("http://b"), QStringLiteral("B")};
+    marks.setChoice(odd, true);
+    marks.setChoice(plain, true);
+    marks.setChoice(plain, false);
+    EXPECT_EQ(marks.size(), 2);
+
+    const QByteArray text = marks.toText();
+    EXPECT_EQ(text.count('\n'), 3) << "a comment line and one line per channel:\n" << text.constData();
+    const cat::FavouriteMarks back = cat::FavouriteMarks::fromText(text);
+    EXPECT_EQ(back.size(), 2);
+    EXPECT_EQ(back.choice(odd), true);
+    EXPECT_EQ(back.choice(plain), false);
+    EXPECT_EQ(back.choice({QStringLiteral("http://c"), QStringLiteral("C")}), std::nullopt);
+    EXPECT_EQ(back.toText(), text);
+}
+
+TEST(FavouriteMarks, UnreadableLinesAreSkipped)
+{
+    const cat::FavouriteMarks marks = cat::FavouriteMarks::fromText(
+        "# comment\r\n"
+        "+\thttp://a\tA\r\n"
+        "\n"
+        "*\thttp://b\tB\n"          // neither + nor -
+        "+\thttp://c\n"             // a field short
+        "+\thttp://d\tD\textra\n"   // a field over
+        "+\t\t\n"                   // nothing to know the channel by
+        "-\thttp://a\tA\n"          // the later line wins
+        "+\thttp://e\tE");          // no line end at the end
+    EXPECT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks.choice({QStringLiteral("http://a"), QStringLiteral("A")}), false);
+    EXPECT_EQ(marks.choice({QStringLiteral("http://e"), QStringLiteral("E")}), true);
+}
+
+TEST(FavouriteMarks, FileRoundTripLeavesNoScratchFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(cat::kFavouritesFileName));
+    EXPECT_TRUE(cat::FavouriteMarks::readFile(path).isEmpty()) << "no file: no marks";
+
+    cat::FavouriteMarks marks;
+    marks.setChoice({QStringLiteral("http://a"), QStringLiteral("A")}, true);
+    ASSERT_TRUE(marks.writeFile(path));
+    marks.setChoice({QStringLiteral("http://b"), QStringLiteral("B")}, false);
+    ASSERT_TRUE(marks.writeFile(path));
+    EXPECT_EQ(cat::FavouriteMarks::readFile(path).toText(), marks.toText());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"favourites.txt"});
+}
+
+TEST(FavouriteMarks, WriteFailureSaysWhyAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("favourites.txt"));
+    cat::FavouriteMarks marks;
+    marks.setChoice({QStringLiteral("http://a"), QStringLiteral("A")}, true);
+    ASSERT_TRUE(marks.writeFile(path));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile(dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    marks.setChoice({QStringLiteral("http://a"), QStringLiteral("A")}, false);
+    QString error;
+    EXPECT_FALSE(marks.writeFile(path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(cat::FavouriteMarks::readFile(path).choice({QStringLiteral("http://a"), QStringLiteral("A")}), true);
+}
+
+TEST(FavouriteMarks, ViewRowOfFindsTheListedChannel)
+{
+    auto view = std::make_unique<cat::ViewTable>();
+    (*view)[0] = row("A;France", "http://a", "");
+    (*view)[1] = row("B", "http://b", "");
+    (*view)[2] = row("C", "http://c", "");
+    EXPECT_EQ(cat::viewRowOf(*view, 3, {QStringLiteral("http://b"), QStringLiteral("B")}), 1);
+    EXPECT_EQ(cat::viewRowOf(*view, 3, {QStringLiteral("http://a"), QStringLiteral("A")}), 0);
+    EXPECT_EQ(cat::viewRowOf(*view, 2, {QStringLiteral("http://c"), QStringLiteral("C")}), -1) << "not listed";
+    EXPECT_EQ(cat::viewRowOf(*view, 3, {QStringLiteral("http://b"), QStringLiteral("A")}), -1);
+}
+
+TEST(LastChannel, KeptInTheSettings)
+{
+    vistrelo::test::ScopedSettings settings;
+    EXPECT_EQ(cat::readLastChannel(), std::nullopt);
+    EXPECT_FALSE(cat::resumeLastChannel()) << "off unless set";
+    const cat::ChannelIdentity channel{QStringLiteral("http://a/x,y"), QStringLiteral("A, the first")};
+    cat::writeLastChannel(channel);
+    EXPECT_EQ(cat::readLastChannel(), channel);
+
+    QSettings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"))
+        .setValue(QStringLiteral("Playback/ResumeLastChannel"), QStringLiteral("true"));
+    EXPECT_TRUE(cat::resumeLastChannel());
+}
+
+}  // namespace
