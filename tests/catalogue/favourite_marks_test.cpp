@@ -58,7 +58,7 @@ TEST_P(ApplyMarks, InTableAndPastIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyMarks, ::testing::ValuesIn(kApplyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(FavouriteMarks, TextKeepsOddFieldsAndTheLatestChoice)
 {

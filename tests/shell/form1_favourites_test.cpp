@@ -11,6 +11,8 @@
 #include "update/form5.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QMenu>
 #include <QSettings>
@@ -138,7 +140,7 @@ TEST_P(FavouritesSurvive, ARestartAndTheNextListDownload)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FavouritesSurvive, ::testing::ValuesIn(kSecondRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(Favourites, TheStarShowsThemAloneWithTheCountryBoxAndApplyOff)
 {
@@ -202,6 +204,30 @@ TEST_F(Favourites, CtrlDMarksAndUnmarksTheChannelPlaying)
     EXPECT_EQ(cat::FavouriteMarks::readFile(folder.file(QStringLiteral("favourites.txt")))
                   .choice({QStringLiteral("http://127.0.0.1:9/1"), QStringLiteral("C1")}),
               true);
+}
+
+TEST_F(Favourites, ARightClickOnAChannelButtonOffersItsEntry)
+{
+    writeCatalogue("A`http://127.0.0.1:9/a``1}B`http://127.0.0.1:9/b``");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    loadAndList();
+    struct Case {
+        int button;
+        QString entry;
+    };
+    for (const Case& c : {Case{0, QStringLiteral("Remove from favourites")}, Case{1, QStringLiteral("Add to favourites")}}) {
+        SCOPED_TRACE(c.button);
+        lumoButtons_H* button = form->lumoButtons_H1[static_cast<std::size_t>(c.button)];
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(button, &event);
+        WAIT_ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_EQ(menu->actions().first()->text(), c.entry);
+        EXPECT_EQ(menu->actions().last()->text(), "Use the list service") << "and the column's own entries";
+        menu->close();
+    }
 }
 
 TEST_F(Favourites, TheStarSitsInTheColumnsFreeSpaceAndMovesWithIt)
@@ -287,7 +313,7 @@ TEST_P(LastChannel, IsShownAfterARestartAndPlaysWhenAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LastChannel, ::testing::ValuesIn(kResumeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(Favourites, ALastChannelNoLongerListedChangesNothing)
 {
