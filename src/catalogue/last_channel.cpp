@@ -24,7 +24,8 @@ void writeLastChannel(const ChannelIdentity& channel)
 {
     QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
     // Unchanged, the file is left alone: zapping through the list writes only what moves.
-    if (settings.value(kAddressKey).toString() == channel.address && settings.value(kNameKey).toString() == channel.name)
+    if (settings.value(kAddressKey).toString() == channel.address
+        && settings.value(kNameKey).toString() == channel.name)
         return;
     settings.setValue(kAddressKey, channel.address);
     settings.setValue(kNameKey, channel.name);

@@ -135,11 +135,21 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
         vistrelo::showMessage(QStringLiteral("Unable to save your favourites. ") + error,
                               vistrelo::MessageIcon::Warning, QStringLiteral("Vistrelo"));
 
-    // The favourites view follows at once, where the user was in it.
+    // The favourites view follows at once, where the user was in it; the light-green number
+    // stays with its channel, whose row may have moved.
     if (lumoButtons_H9->Value()) {
         const int position = VScroll1->value();
+        bool ok = false;
+        const int tagged = VScroll1->Tag.toInt(&ok);
+        const std::optional<cat::ChannelIdentity> marked =
+            ok && tagged >= 0 && tagged < cnt
+                ? std::optional(cat::ChannelIdentity::of((*view_)[static_cast<std::size_t>(tagged)]))
+                : std::nullopt;
         loadChannels(true);
+        const int row = marked ? cat::viewRowOf(*view_, cnt, *marked) : -1;
+        VScroll1->Tag = row < 0 ? QString() : QString::number(row);
         VScroll1->setValue(std::min(position, VScroll1->maximum()));
+        highlightPlaying();
     }
 }
 

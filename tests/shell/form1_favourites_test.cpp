@@ -169,10 +169,16 @@ TEST_F(Favourites, TheStarShowsThemAloneWithTheCountryBoxAndApplyOff)
         EXPECT_EQ(form->lumoButtons_H1[0]->Caption(), step.listed[0]);
     }
 
-    // Unmarked in the favourites view, a channel leaves it at once.
+    // Unmarked in the favourites view, a channel leaves it at once; the number of the channel
+    // playing stays with it.
     clickStar();
+    emit form->lumoButtons_H1[1]->Click();  // C
+    EXPECT_EQ(labelColour(1), kLightGreen);
     choose(*form, 0, QStringLiteral("Remove from favourites"));
     EXPECT_EQ(listed(), QStringList{"C;France"});
+    EXPECT_EQ(form->VScroll1->Tag, "0");
+    EXPECT_EQ(labelColour(0), kLightGreen);
+    EXPECT_EQ(labelColour(1), kGrey);
     EXPECT_TRUE(form->lumoButtons_H9->Value());
     EXPECT_FALSE(form->Combo1->isEnabled());
 
@@ -216,7 +222,8 @@ TEST_F(Favourites, ARightClickOnAChannelButtonOffersItsEntry)
         int button;
         QString entry;
     };
-    for (const Case& c : {Case{0, QStringLiteral("Remove from favourites")}, Case{1, QStringLiteral("Add to favourites")}}) {
+    const Case cases[] = {{0, QStringLiteral("Remove from favourites")}, {1, QStringLiteral("Add to favourites")}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         lumoButtons_H* button = form->lumoButtons_H1[static_cast<std::size_t>(c.button)];
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
@@ -250,7 +257,7 @@ TEST_F(Favourites, TheStarSitsInTheColumnsFreeSpaceAndMovesWithIt)
             controls.push_back(w);
         for (QWidget* w : controls) {
             if (w->geometry().intersects(star))
-                return w->objectName() + QStringLiteral(" at ") + QString::number(w->x()) + u',' + QString::number(w->y());
+                return QStringLiteral("a control at %1,%2").arg(w->x()).arg(w->y());
         }
         return QString();
     };
@@ -288,7 +295,8 @@ TEST_P(LastChannel, IsShownAfterARestartAndPlaysWhenAsked)
     EXPECT_TRUE(form->VScroll1->Tag.isEmpty()) << "nothing played before";
     form->VScroll1->setValue(10);
     emit form->lumoButtons_H1[2]->Click();  // C12
-    EXPECT_EQ(cat::readLastChannel(), cat::ChannelIdentity({QStringLiteral("http://127.0.0.1:9/12"), QStringLiteral("C12")}));
+    EXPECT_EQ(cat::readLastChannel(),
+              cat::ChannelIdentity({QStringLiteral("http://127.0.0.1:9/12"), QStringLiteral("C12")}));
 
     restart();
     QSettings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"))
