@@ -72,6 +72,7 @@ Form1::~Form1()
 {
     // The player goes after the members: none of its signals may reach them then.
     ShockwaveFlash1->disconnect(this);
+    waitForCoreLoader();
 }
 
 void Form1::createControls()
@@ -241,7 +242,8 @@ void Form1::Form_Load()
     Combo1->addItem(vistrelo::catalogue::kAllCountries);
     Combo1->setCurrentIndex(0);
 
-    ShockwaveFlash1->LoadMovie(0, QCoreApplication::applicationDirPath() + QStringLiteral("/player.conf"));
+    // The player movie loads once the window has painted: its core is the slowest part.
+    loadPlayerMovieLater();
 
     for (auto* button : lumoButtons_H1)
         button->setEnabled(false);
@@ -327,4 +329,5 @@ void Form1::paintEvent(QPaintEvent* event)
     painter.setPen(Qt::black);
     painter.drawLine(QPointF(line.X1 / tpp, line.Y1 / tpp), QPointF(line.X2 / tpp, line.Y2 / tpp));
     vistrelo::traceOnce("first-paint");
+    mainWindowPainted();
 }
