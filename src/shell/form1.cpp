@@ -267,6 +267,7 @@ void Form1::Timer7_Timer()
         return;
     if (!form5_) {
         form5_ = std::make_unique<Form5>(*this);
+        releaseWhenUpdateWindowHides();
         form5_->Form_Load();
     }
     form5_->show();

@@ -220,6 +220,8 @@ private:
     void startLoadingCore();
     void loadPlayerMovie();
     void waitForCoreLoader();
+    void releaseWhenUpdateWindowHides();
+    void releaseStartupHoldings();
     bool movieWanted_ = false;
     bool movieLoaded_ = false;
     bool firstPaintDone_ = false;

@@ -1,13 +1,44 @@
 // Start-up work that the window's first picture does not need: the player core is loaded
-// once the window has painted, its library mapped off the window's thread meanwhile.
+// once the window has painted, its library mapped off the window's thread meanwhile. What
+// only start-up used is let go once the first list is in.
 #include "shell/form1.h"
 
 #include "playback/mpv_library.h"
 #include "playback/player.h"
+#include "shell/form4.h"
+#include "update/form5.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Runs `then` the first time `watched` hides, then goes.
+class HideWatch : public QObject {
+public:
+    HideWatch(QObject* watched, std::function<void()> then) : QObject(watched), then_(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && then_) {
+            std::exchange(then_, nullptr)();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+}  // namespace
 
 void Form1::loadPlayerMovieLater()
 {
@@ -50,4 +81,18 @@ void Form1::waitForCoreLoader()
 {
     if (coreLoader_)
         coreLoader_->wait();
+}
+
+void Form1::releaseWhenUpdateWindowHides()
+{
+    if (form5_)
+        new HideWatch(form5_.get(), [this] { releaseStartupHoldings(); });
+}
+
+void Form1::releaseStartupHoldings()
+{
+    if (unloaded_)
+        return;
+    // Nothing shows the splash again: its picture, window and fonts go.
+    form4_.reset();
 }
