@@ -10,8 +10,10 @@ using namespace vistrelo::buttons;
 void lumoButtons_H::BackBuffer(bool create)
 {
     if (!create) {
-        // The finished picture goes to the window in one step.
-        surface_ = buffer_.image().copy();
+        // The finished picture goes to the window in one step. Shared, not copied: the
+        // buffer makes its own copy only when it is drawn on again, so a button at rest
+        // holds one picture rather than two.
+        surface_ = buffer_.image();
         return;
     }
     buffer_.createSurface();

@@ -72,6 +72,7 @@ Form1::~Form1()
 {
     // The player goes after the members: none of its signals may reach them then.
     ShockwaveFlash1->disconnect(this);
+    waitForCoreLoader();
 }
 
 void Form1::createControls()
@@ -242,7 +243,8 @@ void Form1::Form_Load()
     Combo1->addItem(vistrelo::catalogue::kAllCountries);
     Combo1->setCurrentIndex(0);
 
-    ShockwaveFlash1->LoadMovie(0, QCoreApplication::applicationDirPath() + QStringLiteral("/player.conf"));
+    // The player movie loads once the window has painted: its core is the slowest part.
+    loadPlayerMovieLater();
 
     for (auto* button : lumoButtons_H1)
         button->setEnabled(false);
@@ -266,6 +268,7 @@ void Form1::Timer7_Timer()
         return;
     if (!form5_) {
         form5_ = std::make_unique<Form5>(*this);
+        releaseWhenUpdateWindowHides();
         form5_->Form_Load();
     }
     form5_->show();
@@ -327,4 +330,5 @@ void Form1::paintEvent(QPaintEvent* event)
     painter.setPen(Qt::black);
     painter.drawLine(QPointF(line.X1 / tpp, line.Y1 / tpp), QPointF(line.X2 / tpp, line.Y2 / tpp));
     vistrelo::traceOnce("first-paint");
+    mainWindowPainted();
 }

@@ -21,6 +21,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QThread;
 class QTimer;
 class lumoButtons_H;
 class QDBusConnection;
@@ -238,6 +239,19 @@ private:
     // Volume: the mixer work runs off the window's thread; made on first use.
     vistrelo::volume::MasterVolume& masterVolume();
     std::unique_ptr<vistrelo::volume::MasterVolume> masterVolume_;
+
+    // The player core, loaded once the window has painted (form1_startup.cpp).
+    void loadPlayerMovieLater();
+    void mainWindowPainted();
+    void startLoadingCore();
+    void loadPlayerMovie();
+    void waitForCoreLoader();
+    void releaseWhenUpdateWindowHides();
+    void releaseStartupHoldings();
+    bool movieWanted_ = false;
+    bool movieLoaded_ = false;
+    bool firstPaintDone_ = false;
+    std::unique_ptr<QThread> coreLoader_;
 
     // Media controls and the screen saver (desktop_link.cpp); it plays channels as a click does.
     friend class vistrelo::DesktopLink;

@@ -148,6 +148,7 @@ void Form1::playChannel(const QString& row)
     const cat::ChannelExtras extras = ok && masterRow >= 0 && masterRow < cat::kTableRows
                                           ? cat::parseExtras((*master_)[masterRow][cat::Extras])
                                           : cat::ChannelExtras();
+    loadPlayerMovie();
     ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
     ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::Address]);
 }

@@ -1,4 +1,5 @@
 #include "form1_fixture.h"
+#include "playback/player.h"
 #include "shell/form4.h"
 #include "support/http_test_server.h"
 #include "support/scoped_settings.h"
@@ -93,6 +94,28 @@ TEST_F(Startup, ClosingDuringTheFirstDownloadCancelsItWithoutAMessage)
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("uninit.dll"))));
     // The cancelled download lists nothing later.
     EXPECT_FALSE(waitUntil([&] { return form->cntMaster != 0 || messages.shown.size() != shownBefore; }, 500));
+}
+
+// The player core is the slowest part of start-up: the window paints first.
+TEST_F(Startup, ThePlayerCoreStartsOnceTheWindowHasPainted)
+{
+    form->Form_Load();
+    EXPECT_TRUE(form->ShockwaveFlash1->coreProperty("mpv-version").isEmpty()) << "started before the window painted";
+    form->show();
+    WAIT_EXPECT_TRUE(!form->ShockwaveFlash1->coreProperty("mpv-version").isEmpty());
+}
+
+// The splash shows once; after the first list it is let go.
+TEST_F(Startup, TheSplashIsReleasedOnceTheUpdateWindowHides)
+{
+    form->Form_Load();
+    form->show();
+    WAIT_ASSERT_TRUE(form->updateWindow() != nullptr);
+    ASSERT_NE(form->splash(), nullptr);
+    form->updateWindow()->hide();
+    EXPECT_EQ(form->splash(), nullptr);
+    // Closing afterwards ends as before.
+    EXPECT_TRUE(form->close());
 }
 
 TEST_F(Startup, ClosingWhileTheSplashIsUpStartsNothing)
