@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/twips.h"
+#include "window/twips_rect.h"
 
 #include <array>
 
