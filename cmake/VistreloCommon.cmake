@@ -21,3 +21,27 @@ if(VISTRELO_SANITIZE)
     target_link_libraries(vistrelo_common INTERFACE ${CMAKE_DL_LIBS})
   endif()
 endif()
+
+# The strict set for our own code: every conversion that can lose a sign or bits is written
+# out, nothing shadows, nothing outside ISO C++. Qt's, libmpv's and X11's headers come in as
+# system includes, so only our own lines are held to it.
+set(VISTRELO_STRICT_WARNINGS "")
+if(VISTRELO_WERROR)
+  set(VISTRELO_STRICT_WARNINGS
+    -Wshadow -Wconversion -Wsign-conversion -Wpedantic -Werror
+    $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+endif()
+
+# vistrelo_add_library(<name> <source>...): a static library of the program. Everything under
+# src/ is included as "folder/file.h", and the library is built with the strict set.
+function(vistrelo_add_library name)
+  add_library(${name} STATIC ${ARGN})
+  vistrelo_target_defaults(${name})
+endfunction()
+
+# The include path, the common options and the strict set, for a target of the program's own.
+function(vistrelo_target_defaults target)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC vistrelo_common)
+  target_compile_options(${target} PRIVATE ${VISTRELO_STRICT_WARNINGS})
+endfunction()

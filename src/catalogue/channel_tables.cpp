@@ -108,9 +108,9 @@ LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterT
         }
         if (!include)
             continue;
-        CatalogueRow& row = accepted < kTableRows ? table[accepted] : overflow.emplace_back();
+        CatalogueRow& row = accepted < kTableRows ? table[static_cast<std::size_t>(accepted)] : overflow.emplace_back();
         for (int c = 0; c < int(row.size()); ++c)
-            row[c] = c < fields.size() ? fields[c].toString() : QString();
+            row[static_cast<std::size_t>(c)] = c < fields.size() ? fields[c].toString() : QString();
         ++accepted;
     }
     if (countries && !countries->added().isEmpty())
@@ -118,7 +118,7 @@ LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterT
     // Rows of an earlier, longer load are not part of this catalogue: left in place, they
     // would be written back at shutdown as if the list still held them.
     for (int r = accepted; r < kTableRows; ++r)
-        table[r].fill(QString());
+        table[static_cast<std::size_t>(r)].fill(QString());
     return {std::min(accepted, kTableRows), accepted};
 }
 
@@ -141,7 +141,7 @@ QString composeCatalogue(const MasterTable& table, int rows, const OverflowRows&
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
             text += kRecordSeparator;
-        appendRecord(text, table[r]);
+        appendRecord(text, table[static_cast<std::size_t>(r)]);
     }
     for (const CatalogueRow& row : overflow) {
         text += kRecordSeparator;
@@ -156,7 +156,7 @@ QString composeCatalogue(const MasterTable& table)
     const auto blank = [](const CatalogueRow& row) {
         return std::all_of(row.begin(), row.end(), [](const QString& cell) { return cell.isEmpty(); });
     };
-    while (rows > 1 && blank(table[rows - 1]))
+    while (rows > 1 && blank(table[static_cast<std::size_t>(rows - 1)]))
         --rows;
     return composeCatalogue(table, rows);
 }
@@ -178,11 +178,13 @@ int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, Vi
     int k = 0;
     const int rows = std::clamp(cntMaster, 0, kTableRows);
     for (int i = 0; i < rows; ++i) {
-        if (showFavorites && master[i][Favourite] != u"1")
+        const CatalogueRow& from = master[static_cast<std::size_t>(i)];
+        if (showFavorites && from[Favourite] != u"1")
             continue;
-        for (int c = 0; c < 4; ++c)
-            view[k][c] = master[i][c];
-        view[k][MasterRow] = QString::number(i);
+        auto& to = view[static_cast<std::size_t>(k)];
+        for (std::size_t c = 0; c < 4; ++c)
+            to[c] = from[c];
+        to[MasterRow] = QString::number(i);
         ++k;
     }
     return k;

@@ -114,7 +114,7 @@ void Form1::createControls()
         button->setCaption(QString());
         button->setToolTipText(QString::fromLatin1(modeTips[i]));
         connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H7_Click(i); });
-        lumoButtons_H7[i] = button;
+        lumoButtons_H7[static_cast<std::size_t>(i)] = button;
     }
 
     for (int i = 0; i < 7; ++i) {
@@ -122,12 +122,12 @@ void Form1::createControls()
         number->setAlignment(Qt::AlignRight | Qt::AlignTop);
         number->setFont(namedFont(QStringLiteral("Terminal"), 13.5, true));
         setTextColour(number, QColor(128, 128, 128));
-        Label1[i] = number;
+        Label1[static_cast<std::size_t>(i)] = number;
 
         auto* button = new lumoButtons_H(this, i);
         button->setCaption(QString());
         connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H1_Click(i); });
-        lumoButtons_H1[i] = button;
+        lumoButtons_H1[static_cast<std::size_t>(i)] = button;
     }
 
     VScroll1 = new TaggedScrollBar(Qt::Vertical, this);
@@ -163,7 +163,7 @@ void Form1::createControls()
         button->setCaption(QString::fromLatin1(volumeCaptions[i]));
         button->setToolTipText(QString::fromLatin1(volumeTips[i]));
         connect(button, &lumoButtons_H::Click, this, [this, i] { lumoButtons_H2_Click(i); });
-        lumoButtons_H2[i] = button;
+        lumoButtons_H2[static_cast<std::size_t>(i)] = button;
     }
 
     // The buttons' look: the program's style everywhere; channel and volume captions
@@ -175,9 +175,10 @@ void Form1::createControls()
     for (lumoButtons_H* button : {Command1, lumoButtons_H8})
         button->setButtonStyle(2);
     for (int i = 0; i < 3; ++i) {
-        lumoButtons_H7[i]->setButtonStyle(2);
-        lumoButtons_H7[i]->setPicture(vistrelo::buttons::Picture::fromFile(QString::fromLatin1(modePictures[i])));
-        lumoButtons_H7[i]->setPictureSize(3);
+        lumoButtons_H* mode = lumoButtons_H7[static_cast<std::size_t>(i)];
+        mode->setButtonStyle(2);
+        mode->setPicture(vistrelo::buttons::Picture::fromFile(QString::fromLatin1(modePictures[i])));
+        mode->setPictureSize(3);
     }
     for (lumoButtons_H* button : lumoButtons_H1) {
         button->setButtonStyle(2);

@@ -63,7 +63,7 @@ void Form1::loadChannelsFromFile()
     }
 
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
-        lumoButtons_H1[i]->setEnabled(false);
+        lumoButtons_H1[static_cast<std::size_t>(i)]->setEnabled(false);
     guideChannelsLoaded();
     VScroll1->setToolTip(listNotice());
 }
@@ -101,9 +101,10 @@ void Form1::loadChannels(bool showFavorites)
     VScroll1->setMaximum(cat::scrollMaximum(cnt));
 
     for (int i = 0; i < cat::kVisibleRows; ++i) {
-        lumoButtons_H1[i]->setCaption(channelCaption((*view_)[i][cat::Name]));
-        lumoButtons_H1[i]->setTag(QString::number(i));
-        Label1[i]->setText(QString::number(i + 1));
+        const auto at = static_cast<std::size_t>(i);
+        lumoButtons_H1[at]->setCaption(channelCaption((*view_)[at][cat::Name]));
+        lumoButtons_H1[at]->setTag(QString::number(i));
+        Label1[at]->setText(QString::number(i + 1));
     }
     if (desktop_)
         desktop_->update();
@@ -115,9 +116,10 @@ void Form1::VScroll1_Change()
     const int v = VScroll1->value();
     for (int k = 0; k < cat::kVisibleRows; ++k) {
         const int r = v + k;
-        lumoButtons_H1[k]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[r][cat::Name]) : QString());
-        lumoButtons_H1[k]->setTag(QString::number(r));
-        Label1[k]->setText(QString::number(r + 1));
+        const auto at = static_cast<std::size_t>(k);
+        lumoButtons_H1[at]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[static_cast<std::size_t>(r)][cat::Name]) : QString());
+        lumoButtons_H1[at]->setTag(QString::number(r));
+        Label1[at]->setText(QString::number(r + 1));
     }
     highlightPlaying();
     refreshGuideTips();
@@ -126,10 +128,11 @@ void Form1::VScroll1_Change()
 void Form1::highlightPlaying()
 {
     for (int i = 0; i < cat::kVisibleRows; ++i) {
-        QPalette p = Label1[i]->palette();
+        const auto at = static_cast<std::size_t>(i);
+        QPalette p = Label1[at]->palette();
         p.setColor(QPalette::WindowText,
-                   lumoButtons_H1[i]->Tag() == VScroll1->Tag ? kPlayingColour : kListedColour);
-        Label1[i]->setPalette(p);
+                   lumoButtons_H1[at]->Tag() == VScroll1->Tag ? kPlayingColour : kListedColour);
+        Label1[at]->setPalette(p);
     }
 }
 
@@ -139,14 +142,14 @@ void Form1::playChannel(const QString& row)
     const int r = row.toInt(&ok);
     if (!ok || r < 0 || r >= cat::kTableRows)
         return;
-    const auto& viewRow = (*view_)[r];
+    const auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
     if (viewRow[cat::Type] == u"r")
         return;
     channelPlayed(r);
     // A playlist entry's own request headers go with its stream alone.
     const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
     const cat::ChannelExtras extras = ok && masterRow >= 0 && masterRow < cat::kTableRows
-                                          ? cat::parseExtras((*master_)[masterRow][cat::Extras])
+                                          ? cat::parseExtras((*master_)[static_cast<std::size_t>(masterRow)][cat::Extras])
                                           : cat::ChannelExtras();
     loadPlayerMovie();
     ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
@@ -155,7 +158,7 @@ void Form1::playChannel(const QString& row)
 
 void Form1::lumoButtons_H1_Click(int Index)
 {
-    const QString row = lumoButtons_H1[Index]->Tag();
+    const QString row = lumoButtons_H1[static_cast<std::size_t>(Index)]->Tag();
     playChannel(row);
     VScroll1->Tag = row;
     highlightPlaying();

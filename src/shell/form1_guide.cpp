@@ -22,7 +22,7 @@ guide::ChannelKey Form1::guideChannel(int masterRow) const
     guide::ChannelKey key;
     if (masterRow < 0 || masterRow >= cat::kTableRows)
         return key;
-    const auto& row = (*master_)[masterRow];
+    const auto& row = (*master_)[static_cast<std::size_t>(masterRow)];
     key.name = row[cat::Name];
     // A playlist's record carries its extras (tvg-id among them) in a fifth column;
     // without one the guide matches by name.
@@ -49,7 +49,7 @@ void Form1::refreshGuideTips()
         const int viewRow = button->Tag().toInt(&ok);
         QString tip;
         if (ok && viewRow >= 0 && viewRow < cnt)
-            tip = guide_->toolTip(guideChannel((*view_)[viewRow][cat::MasterRow].toInt()));
+            tip = guide_->toolTip(guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::MasterRow].toInt()));
         button->setToolTipText(tip);
     }
 }
@@ -58,5 +58,5 @@ void Form1::showGuideBanner(int viewRow)
 {
     if (viewRow < 0 || viewRow >= cnt)
         return;
-    guide_->showChannel(viewRow + 1, guideChannel((*view_)[viewRow][cat::MasterRow].toInt()));
+    guide_->showChannel(viewRow + 1, guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::MasterRow].toInt()));
 }

@@ -85,9 +85,9 @@ void Form1::applyTwipsLayout()
     setTwipsGeometry(ShockwaveFlash1, t.ShockwaveFlash1);
     setTwipsGeometry(Frame1, t.Frame1);
     setTwipsGeometry(Command1, t.Command1);
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < lumoButtons_H7.size(); ++i)
         setTwipsGeometry(lumoButtons_H7[i], t.lumoButtons_H7[i]);
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < Label1.size(); ++i) {
         setTwipsGeometry(Label1[i], t.Label1[i]);
         setTwipsGeometry(lumoButtons_H1[i], t.lumoButtons_H1[i]);
     }
@@ -98,12 +98,12 @@ void Form1::applyTwipsLayout()
     setTwipsGeometry(ver, t.ver);
     setTwipsGeometry(Label3, t.Label3);
     setTwipsGeometry(Label4, t.Label4);
-    for (int i = 0; i < 2; ++i)
+    for (std::size_t i = 0; i < lumoButtons_H2.size(); ++i)
         setTwipsGeometry(lumoButtons_H2[i], t.lumoButtons_H2[i]);
     placeFavouritesButton();
 
     Command1->setVisible(t.Command1Visible);
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < lumoButtons_H7.size(); ++i)
         lumoButtons_H7[i]->setVisible(t.lumoButtons_H7Visible[i]);
     lumoButtons_H7[2]->setEnabled(t.stripExtrasEnabled);
     // The channel numbers go up to the table's last row; the volume read-out up to 100.

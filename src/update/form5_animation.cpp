@@ -124,8 +124,9 @@ bool Form5::loadFrame(const QByteArray& header, const QByteArray& body, int k, I
         if (!box)
             return false;
         box->raise();
-        box->setLeft(first->Left() + kTwipsPerFramePixel * offset->x());
-        box->setTop(first->Top() + kTwipsPerFramePixel * offset->y());
+        // GIF offsets are 16-bit: in twips they stay well inside a float's exact integers.
+        box->setLeft(first->Left() + static_cast<float>(kTwipsPerFramePixel * offset->x()));
+        box->setTop(first->Top() + static_cast<float>(kTwipsPerFramePixel * offset->y()));
     }
     box->Tag = QString::number(*delay);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/twips.h"
+#include "window/twips_rect.h"
 
 #include <array>
 
@@ -55,7 +55,7 @@ struct FormLayout {
         f(Command1);
         for (TwipsRect& r : lumoButtons_H7)
             f(r);
-        for (int i = 0; i < 7; ++i) {
+        for (std::size_t i = 0; i < Label1.size(); ++i) {
             f(Label1[i]);
             f(lumoButtons_H1[i]);
         }

@@ -32,6 +32,9 @@ private:
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // CTest lists the cases at build time, where there may be no display to open.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     auto* watch = new QtCheckWatch;
