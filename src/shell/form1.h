@@ -66,7 +66,7 @@ public:
     void Form_Load();
     // Shutdown: writes the whole catalogue back and removes the hooks. Before the first
     // catalogue was loaded there is nothing to write back: the update is cancelled instead.
-    void Form_Unload(int& Cancel);
+    void Form_Unload();
     // Start-up's first step: shows the splash window and has it painted on screen before
     // the rest of start-up keeps the thread busy.
     void showSplash();
@@ -90,12 +90,12 @@ public:
     // "Use the list service".
     QMenu* catalogueMenu();
 
-    // Window layout and modes. escaped and MouseWheel are called by name from the input hooks.
+    // Window layout and modes. The keyboard hook calls escaped and the wheel hook MouseWheel.
     void moveThem(float x, float y);
     void setSize();
     void autoHide();
-    Q_INVOKABLE void escaped();
-    Q_INVOKABLE void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
+    void escaped();
+    void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
     // Where the controls are, in twips.
     const vistrelo::window::FormLayout& twips() const { return twips_; }
     vistrelo::window::TopLevelWindow& topLevel() const { return *topLevel_; }

@@ -71,6 +71,8 @@ void Form1::setUpWindow()
     modes_ = std::make_unique<win::ScreenModes>(*this, twips_, *topLevel_, *layout_);
     keyboardHook_ = std::make_unique<win::KeyboardHook>();
     wheelHook_ = std::make_unique<win::WheelHook>();
+    connect(keyboardHook_.get(), &win::KeyboardHook::escapePressed, this, &Form1::escaped);
+    connect(wheelHook_.get(), &win::WheelHook::wheelTurned, this, &Form1::MouseWheel);
 
     // Moving the mouse over the background or the strip along the top shows the mode buttons.
     setMouseTracking(true);
@@ -119,7 +121,6 @@ void Form1::applyTwipsLayout()
 
 void Form1::installInputHooks()
 {
-    keyboardHook_->hookWindow = this;
     keyboardHook_->hookKeyboard();
     wheelHook_->hookWheel(this);
 }

@@ -22,14 +22,14 @@ class EscCounter : public QObject {
     Q_OBJECT
 public:
     int calls = 0;
-    Q_INVOKABLE void escaped() { ++calls; }
+    void escaped() { ++calls; }
 };
 
 TEST(ProgramKeyWatch, EveryEscEventOfTheProgramsWindowsCallsEscaped)
 {
     EscCounter counter;
     KeyboardHook hook;
-    hook.hookWindow = &counter;
+    QObject::connect(&hook, &KeyboardHook::escapePressed, &counter, &EscCounter::escaped);
     hook.hookKeyboard();
     ASSERT_EQ(hook.watch(), KeyboardHook::Watch::InProgram);
 

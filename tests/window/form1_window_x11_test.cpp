@@ -346,8 +346,7 @@ TEST_F(WheelOnX, OverTheCountryBoxTheBoxTakesIt)
 
 TEST_F(WheelOnX, NoPagingAfterUnload)
 {
-    int cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     ASSERT_EQ(form->cnt, 30);
     WheelSeen atWindow;
     form->installEventFilter(&atWindow);
