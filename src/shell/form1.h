@@ -53,9 +53,7 @@ protected:
 };
 
 // The main window: player area on the left, channel list, country filter and volume on the right.
-// Its layout and mode fields (w1, h1, skipMove, compactView, inFullScreen, savedRect...) are
-// the public WindowFields.
-class Form1 : public QWidget, public CatalogueHost, public vistrelo::window::WindowFields {
+class Form1 : public QWidget, public CatalogueHost {
     Q_OBJECT
 
 public:
@@ -96,6 +94,9 @@ public:
     void autoHide();
     void escaped();
     void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
+    // The layout and mode fields (w1, h1, skipMove, compactView, inFullScreen, savedRect...);
+    // only the window model changes them.
+    const vistrelo::window::WindowFields& windowFields() const { return fields_; }
     // Where the controls are, in twips.
     const vistrelo::window::FormLayout& twips() const { return twips_; }
     vistrelo::window::TopLevelWindow& topLevel() const { return *topLevel_; }
@@ -183,6 +184,7 @@ private:
     void Form_MouseMove();
     void Frame1_MouseMove();
     void applyTwipsLayout();
+    vistrelo::window::WindowFields fields_;
     vistrelo::window::FormLayout twips_ = vistrelo::window::FormLayout::design();
     std::unique_ptr<vistrelo::window::TopLevelWindow> topLevel_;
     std::unique_ptr<vistrelo::window::WindowLayout> layout_;

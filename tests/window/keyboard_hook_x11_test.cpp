@@ -135,7 +135,7 @@ TEST_F(FullScreenOnX, EscInAnotherProgramLeavesFullScreenAndReachesThatProgram)
     const QRect player = form->ShockwaveFlash1->geometry();
 
     emit form->lumoButtons_H7[0]->Click();
-    ASSERT_TRUE(form->inFullScreen);
+    ASSERT_TRUE(form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), form->screen()->geometry());
 
     XevWitness witness;
@@ -144,7 +144,7 @@ TEST_F(FullScreenOnX, EscInAnotherProgramLeavesFullScreenAndReachesThatProgram)
     WAIT_ASSERT_TRUE(!form->isActiveWindow());
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    WAIT_ASSERT_TRUE(!form->inFullScreen);
+    WAIT_ASSERT_TRUE(!form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), windowed);
     // The player has a window of its own, whose geometry Qt takes over again from each
     // of the X server's confirmations as they come in.
@@ -158,13 +158,13 @@ TEST_F(FullScreenOnX, CtrlEscLeavesFullScreenToo)
 {
     const QRect windowed = form->geometry();
     emit form->lumoButtons_H7[0]->Click();
-    ASSERT_TRUE(form->inFullScreen);
+    ASSERT_TRUE(form->windowFields().inFullScreen);
 
     XevWitness witness;
     ASSERT_TRUE(witness.started());
     ASSERT_TRUE(witness.focus());
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Escape")}));
-    WAIT_ASSERT_TRUE(!form->inFullScreen);
+    WAIT_ASSERT_TRUE(!form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), windowed);
     WAIT_ASSERT_EQ(witness.escapeEvents(), 2);
 }
