@@ -34,7 +34,7 @@ class EscCounter : public QObject {
     Q_OBJECT
 public:
     int calls = 0;
-    Q_INVOKABLE void escaped() { ++calls; }
+    void escaped() { ++calls; }
 };
 
 void timeDragSteps()
@@ -87,7 +87,7 @@ void timeEscWatch()
     }
     EscCounter counter;
     vistrelo::window::KeyboardHook hook;
-    hook.hookWindow = &counter;
+    QObject::connect(&hook, &vistrelo::window::KeyboardHook::escapePressed, &counter, &EscCounter::escaped);
     hook.hookKeyboard();
     QDeadlineTimer ready(5000);
     while (!hook.isRecording() && !ready.hasExpired())

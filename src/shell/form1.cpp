@@ -275,9 +275,8 @@ void Form1::Timer7_Timer()
     form5_->show();
 }
 
-void Form1::Form_Unload(int& Cancel)
+void Form1::Form_Unload()
 {
-    Q_UNUSED(Cancel);
     Timer7->stop();
     if (form5_)
         form5_->cancelUpdate();
@@ -298,8 +297,7 @@ void Form1::closeEvent(QCloseEvent* event)
     const bool first = !unloaded_;
     if (first) {
         unloaded_ = true;
-        int cancel = 0;
-        Form_Unload(cancel);
+        Form_Unload();
     }
     // Off the bus, and the screen saver free again.
     desktop_.reset();

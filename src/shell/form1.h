@@ -56,9 +56,7 @@ protected:
 };
 
 // The main window: player area on the left, channel list, country filter and volume on the right.
-// Its layout and mode fields (w1, h1, skipMove, compactView, inFullScreen, savedRect...) are
-// the public WindowFields.
-class Form1 : public QWidget, public CatalogueHost, public vistrelo::window::WindowFields {
+class Form1 : public QWidget, public CatalogueHost {
     Q_OBJECT
 
 public:
@@ -69,7 +67,7 @@ public:
     void Form_Load();
     // Shutdown: writes the whole catalogue back and removes the hooks. Before the first
     // catalogue was loaded there is nothing to write back: the update is cancelled instead.
-    void Form_Unload(int& Cancel);
+    void Form_Unload();
     // Start-up's first step: shows the splash window and has it painted on screen before
     // the rest of start-up keeps the thread busy.
     void showSplash();
@@ -101,12 +99,15 @@ public:
     // "Use the list service".
     QMenu* catalogueMenu();
 
-    // Window layout and modes. escaped and MouseWheel are called by name from the input hooks.
+    // Window layout and modes. The keyboard hook calls escaped and the wheel hook MouseWheel.
     void moveThem(float x, float y);
     void setSize();
     void autoHide();
-    Q_INVOKABLE void escaped();
-    Q_INVOKABLE void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
+    void escaped();
+    void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
+    // The layout and mode fields (w1, h1, skipMove, compactView, inFullScreen, savedRect...);
+    // only the window model changes them.
+    const vistrelo::window::WindowFields& windowFields() const { return fields_; }
     // Where the controls are, in twips.
     const vistrelo::window::FormLayout& twips() const { return twips_; }
     vistrelo::window::TopLevelWindow& topLevel() const { return *topLevel_; }
@@ -196,6 +197,7 @@ private:
     void Form_MouseMove();
     void Frame1_MouseMove();
     void applyTwipsLayout();
+    vistrelo::window::WindowFields fields_;
     vistrelo::window::FormLayout twips_ = vistrelo::window::FormLayout::design();
     std::unique_ptr<vistrelo::window::TopLevelWindow> topLevel_;
     std::unique_ptr<vistrelo::window::WindowLayout> layout_;

@@ -67,10 +67,12 @@ void Form1::setUpWindow()
             Timer8->stop();
     };
     topLevel_ = std::make_unique<win::TopLevelWindow>(*this, std::move(handlers));
-    layout_ = std::make_unique<win::WindowLayout>(*this, twips_, *topLevel_);
-    modes_ = std::make_unique<win::ScreenModes>(*this, twips_, *topLevel_, *layout_);
+    layout_ = std::make_unique<win::WindowLayout>(fields_, twips_, *topLevel_);
+    modes_ = std::make_unique<win::ScreenModes>(fields_, twips_, *topLevel_, *layout_);
     keyboardHook_ = std::make_unique<win::KeyboardHook>();
     wheelHook_ = std::make_unique<win::WheelHook>();
+    connect(keyboardHook_.get(), &win::KeyboardHook::escapePressed, this, &Form1::escaped);
+    connect(wheelHook_.get(), &win::WheelHook::wheelTurned, this, &Form1::MouseWheel);
 
     // Moving the mouse over the background or the strip along the top shows the mode buttons.
     setMouseTracking(true);
@@ -120,7 +122,6 @@ void Form1::applyTwipsLayout()
 
 void Form1::installInputHooks()
 {
-    keyboardHook_->hookWindow = this;
     keyboardHook_->hookKeyboard();
     wheelHook_->hookWheel(this);
 }
@@ -137,27 +138,27 @@ void Form1::removeWheelHook()
 
 void Form1::Form_Resize()
 {
-    layout_->Form_Resize();
+    layout_->onResize();
 }
 
 void Form1::moveThem(float x, float y)
 {
-    layout_->moveThem(x, y);
+    layout_->shiftControls(x, y);
 }
 
 void Form1::setSize()
 {
-    layout_->setSize();
+    layout_->fitPlayerToScreen();
 }
 
 void Form1::autoHide()
 {
-    modes_->autoHide();
+    modes_->showModeButtons();
 }
 
 void Form1::escaped()
 {
-    modes_->escaped();
+    modes_->leaveFullScreen();
 }
 
 void Form1::MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos)
@@ -173,24 +174,36 @@ void Form1::MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos)
 
 void Form1::Command1_Click()
 {
-    modes_->Command1_Click();
+    modes_->toggleCompact();
 }
 
 void Form1::lumoButtons_H7_Click(int Index)
 {
-    modes_->lumoButtons_H7_Click(Index);
+    switch (Index) {
+    case 0:
+        modes_->enterFullScreen();
+        break;
+    case 1:
+        modes_->toggleAlwaysOnTop();
+        break;
+    case 2:
+        modes_->toggleStripExtras();
+        break;
+    default:
+        break;
+    }
 }
 
 void Form1::Timer8_Timer()
 {
-    modes_->Timer8_Timer();
+    modes_->hideModeButtons();
 }
 
 void Form1::ShockwaveFlash1_FSCommand(const QString& command, const QString& args)
 {
     Q_UNUSED(command);
     Q_UNUSED(args);
-    modes_->ShockwaveFlash1_FSCommand();
+    modes_->refitFullScreenPlayer();
 }
 
 void Form1::Form_MouseMove()

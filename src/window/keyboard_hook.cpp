@@ -92,16 +92,15 @@ void KeyboardHook::filterKey(bool isEscape)
 {
     if (!isEscape)
         return;
-    // escaped lets pending events run, and the next Esc event may arrive inside it; it
-    // waits for the running call to finish, so the calls never nest and none is lost.
+    // A receiver may let pending events run, and the next Esc event may arrive inside it;
+    // it waits for the running emission to finish, so they never nest and none is lost.
     ++pendingEscapes_;
     if (dispatching_)
         return;
     dispatching_ = true;
     while (pendingEscapes_ > 0) {
         --pendingEscapes_;
-        if (hookWindow)
-            QMetaObject::invokeMethod(hookWindow.data(), "escaped", Qt::DirectConnection);
+        emit escapePressed();
     }
     dispatching_ = false;
 }

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <memory>
 
 namespace vistrelo::window {
 
 class KeyWatch;
 
-// Watches every key event of the desktop while installed and calls `escaped` on the hook
-// window, by name, for each Esc event (down and up, with any modifiers). Keys are only
-// watched: none is swallowed, changed or delayed.
+// Watches every key event of the desktop while installed and emits escapePressed() for each
+// Esc event (down and up, with any modifiers). Keys are only watched: none is swallowed,
+// changed or delayed.
 //
 // On X11 the watch is a RECORD context on connections of its own, so it sees the keys
 // whichever program has the focus. Elsewhere (Wayland, offscreen), or where RECORD is
@@ -24,9 +23,6 @@ public:
     explicit KeyboardHook(QObject* parent = nullptr);
     ~KeyboardHook() override;
 
-    // The object whose escaped() is called; set before hooking.
-    QPointer<QObject> hookWindow;
-
     // Installs the watch; failure is silent.
     void hookKeyboard();
     void unhookKeyboard();
@@ -35,6 +31,11 @@ public:
     Watch watch() const { return watch_; }
     // True once the installed watch delivers events.
     bool isRecording() const;
+
+signals:
+    // An Esc key event. Emitted on this object's thread; the next one waits until every
+    // receiver has returned, even when a receiver lets pending events run.
+    void escapePressed();
 
 private:
     void keyboardProc(bool isEscape);

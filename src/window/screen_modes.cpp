@@ -1,13 +1,21 @@
 #include "window/screen_modes.h"
 
 namespace vistrelo::window {
+namespace {
+
+WholeTwipsRect wholeTwips(const TwipsRect& rect)
+{
+    return {roundHalfEven(rect.Left), roundHalfEven(rect.Top), roundHalfEven(rect.Width), roundHalfEven(rect.Height)};
+}
+
+}  // namespace
 
 ScreenModes::ScreenModes(WindowFields& fields, FormLayout& controls, FormWindow& window, WindowLayout& layout)
     : f_(fields), c_(controls), window_(window), layout_(layout)
 {
 }
 
-void ScreenModes::Command1_Click()
+void ScreenModes::toggleCompact()
 {
     if (window_.isMaximized()) {
         // The window keeps its maximized size: the catalogue column goes past the right
@@ -16,7 +24,7 @@ void ScreenModes::Command1_Click()
         // answers arrive late and out of step with the sizes set here.
         f_.skipMove = false;
         f_.compactView = !f_.compactView;
-        layout_.moveThem(f_.compactView ? kCompactStep : -kCompactStep, 0);
+        layout_.shiftControls(f_.compactView ? kCompactStep : -kCompactStep, 0);
         return;
     }
 
@@ -31,7 +39,7 @@ void ScreenModes::Command1_Click()
         }
         window_.setWidth(window_.Width() + kCompactStep);
         f_.skipMove = false;
-        layout_.moveThem(0, 0);
+        layout_.shiftControls(0, 0);
     } else {
         window_.setWidth(window_.Width() - kCompactStep);
         // A size the window system did not change raised no resize; the skip must not
@@ -40,44 +48,27 @@ void ScreenModes::Command1_Click()
     }
 }
 
-void ScreenModes::lumoButtons_H7_Click(int Index)
-{
-    switch (Index) {
-    case 0:
-        fullScreen();
-        break;
-    case 1:
-        alwaysOnTop();
-        break;
-    case 2:
-        stripExtras();
-        break;
-    default:
-        break;
-    }
-}
-
-void ScreenModes::alwaysOnTop()
+void ScreenModes::toggleAlwaysOnTop()
 {
     const bool wasCompact = f_.compactView;
     f_.onTop = !f_.onTop;
     const bool collapse = f_.onTop && !wasCompact;
     if (collapse || f_.compactForOnTop)
-        Command1_Click();
+        toggleCompact();
     f_.compactForOnTop = collapse;
     window_.setTopMost(f_.onTop);
 }
 
-void ScreenModes::stripExtras()
+void ScreenModes::toggleStripExtras()
 {
     // True puts the frame back, False takes it off; the outer size stays.
     window_.setDialogFrame(f_.frameless);
     window_.setSizingFrame(f_.frameless);
 
     if (!f_.onTop)
-        alwaysOnTop();
+        toggleAlwaysOnTop();
     if (!f_.compactView)
-        Command1_Click();
+        toggleCompact();
 
     setModeButtonsVisible(false);
     window_.controlsChanged();
@@ -94,7 +85,7 @@ void ScreenModes::stripExtras()
     f_.frameless = !f_.frameless;
 }
 
-void ScreenModes::fullScreen()
+void ScreenModes::enterFullScreen()
 {
     if (window_.isMaximized()) {
         maximizedBeforeFullScreen_ = true;
@@ -106,16 +97,12 @@ void ScreenModes::fullScreen()
     window_.controlsChanged();
 
     const TwipsRect& player = c_.ShockwaveFlash1;
-    f_.savedRect[0] = {roundHalfEven(window_.Top()), roundHalfEven(window_.Left()),
-                       roundHalfEven(window_.Height()), roundHalfEven(window_.Width())};
-    f_.savedRect[1] = {roundHalfEven(player.Top), roundHalfEven(player.Left), roundHalfEven(player.Height),
-                       roundHalfEven(player.Width)};
+    f_.savedRect.window = wholeTwips({window_.Left(), window_.Top(), window_.Width(), window_.Height()});
+    f_.savedRect.player = wholeTwips(player);
 
-    const TwipsRect screen = window_.screen();
-    const std::array<qint32, 4> cover = {roundHalfEven(screen.Top), roundHalfEven(screen.Left),
-                                         roundHalfEven(screen.Height), roundHalfEven(screen.Width)};
+    const WholeTwipsRect cover = wholeTwips(window_.screen());
     setWindowRect(cover);
-    layout_.setSize();
+    layout_.fitPlayerToScreen();
     window_.setSizableBorder(false);
     window_.setTopMost(true);
     // A framed window is kept inside the screen's work area: the screen's size holds only
@@ -126,7 +113,7 @@ void ScreenModes::fullScreen()
     f_.inFullScreen = true;
 }
 
-void ScreenModes::escaped()
+void ScreenModes::leaveFullScreen()
 {
     if (f_.inFullScreen) {
         c_.Command1Visible = true;
@@ -134,15 +121,16 @@ void ScreenModes::escaped()
         c_.lumoButtons_H7Visible[1] = true;
         window_.controlsChanged();
 
-        setWindowRect(f_.savedRect[0]);
-        const auto& player = f_.savedRect[1];
-        c_.ShockwaveFlash1 = {float(player[1]), float(player[0]), float(player[3]), float(player[2])};
+        setWindowRect(f_.savedRect.window);
+        const WholeTwipsRect& player = f_.savedRect.player;
+        c_.ShockwaveFlash1 = {static_cast<float>(player.Left), static_cast<float>(player.Top),
+                              static_cast<float>(player.Width), static_cast<float>(player.Height)};
         window_.controlsChanged();
 
         window_.setTopMost(f_.onTop);
         window_.setSizableBorder(true);
         window_.processEvents();
-        setWindowRect(f_.savedRect[0]);
+        setWindowRect(f_.savedRect.window);
         // The window manager may still be acting on the frame change with the full-screen
         // size, and Qt does not send a geometry it already records as current.
         window_.settleGeometry();
@@ -155,13 +143,13 @@ void ScreenModes::escaped()
     f_.inFullScreen = false;
 }
 
-void ScreenModes::ShockwaveFlash1_FSCommand()
+void ScreenModes::refitFullScreenPlayer()
 {
     if (f_.inFullScreen)
-        layout_.setSize();
+        layout_.fitPlayerToScreen();
 }
 
-void ScreenModes::autoHide()
+void ScreenModes::showModeButtons()
 {
     if (f_.inFullScreen)
         return;
@@ -174,19 +162,20 @@ void ScreenModes::autoHide()
     window_.setHideTimer(true);
 }
 
-void ScreenModes::Timer8_Timer()
+void ScreenModes::hideModeButtons()
 {
     window_.setHideTimer(false);
     setModeButtonsVisible(false);
     window_.controlsChanged();
 }
 
-void ScreenModes::setWindowRect(const std::array<qint32, 4>& r)
+void ScreenModes::setWindowRect(const WholeTwipsRect& rect)
 {
-    window_.setTop(float(r[0]));
-    window_.setLeft(float(r[1]));
-    window_.setHeight(float(r[2]));
-    window_.setWidth(float(r[3]));
+    // In this order: each size step raises a resize at once.
+    window_.setTop(static_cast<float>(rect.Top));
+    window_.setLeft(static_cast<float>(rect.Left));
+    window_.setHeight(static_cast<float>(rect.Height));
+    window_.setWidth(static_cast<float>(rect.Width));
 }
 
 void ScreenModes::setModeButtonsVisible(bool visible)

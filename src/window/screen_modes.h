@@ -15,23 +15,28 @@ public:
 
     ScreenModes(WindowFields& fields, FormLayout& controls, FormWindow& window, WindowLayout& layout);
 
-    // The strip button: cuts the catalogue column off, or brings it back.
-    void Command1_Click();
-    // Mode buttons: 0 "Full Screen", 1 "Always on Top", 2 "Strip Extras".
-    void lumoButtons_H7_Click(int Index);
-    // Leaves full screen; called on every Esc key event.
-    void escaped();
-    // The player's command event: re-fits the player in full screen.
-    void ShockwaveFlash1_FSCommand();
+    // Cuts the catalogue column off at the right edge, or brings it back.
+    void toggleCompact();
+    // "Full Screen": the window covers the screen, borderless and topmost.
+    void enterFullScreen();
+    // "Always on Top"; switching it on also collapses an expanded window, and switching it
+    // off undoes that collapse.
+    void toggleAlwaysOnTop();
+    // "Strip Extras": takes the caption frame and sizing border off, or puts them back.
+    void toggleStripExtras();
+    // Leaves full screen, putting the saved geometry back. Every Esc event calls it; outside
+    // full screen it changes nothing.
+    void leaveFullScreen();
+    // For the player's command event: re-fits the player to the screen while in full
+    // screen, and does nothing otherwise.
+    void refitFullScreenPlayer();
     // Shows the mode buttons and starts the hide timer.
-    void autoHide();
-    void Timer8_Timer();
+    void showModeButtons();
+    // Hides the mode buttons and stops the hide timer; its tick calls this.
+    void hideModeButtons();
 
 private:
-    void alwaysOnTop();
-    void stripExtras();
-    void fullScreen();
-    void setWindowRect(const std::array<qint32, 4>& topLeftHeightWidth);
+    void setWindowRect(const WholeTwipsRect& rect);
     void setModeButtonsVisible(bool visible);
 
     WindowFields& f_;

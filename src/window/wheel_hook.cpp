@@ -40,9 +40,7 @@ bool WheelHook::eventFilter(QObject* watched, QEvent* event)
     if (rotation == 0)
         return false;
     const QPoint at = wheel->globalPosition().toPoint();
-    QMetaObject::invokeMethod(form_.data(), "MouseWheel", Qt::DirectConnection,
-                              Q_ARG(int, mouseKeys(wheel->buttons(), wheel->modifiers())), Q_ARG(int, rotation),
-                              Q_ARG(int, at.x()), Q_ARG(int, at.y()));
+    emit wheelTurned(mouseKeys(wheel->buttons(), wheel->modifiers()), rotation, at.x(), at.y());
     return false;
 }
 

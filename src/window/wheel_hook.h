@@ -7,8 +7,8 @@ class QWidget;
 
 namespace vistrelo::window {
 
-// Hands every wheel message that reaches the form itself to the form's
-// MouseWheel(MouseKeys, Rotation, Xpos, Ypos), called by name; the message goes on as usual.
+// Reports every wheel message that reaches the hooked form itself with wheelTurned(), before
+// the form handles it; the message goes on as usual.
 class WheelHook : public QObject {
     Q_OBJECT
 
@@ -19,6 +19,12 @@ public:
     void hookWheel(QWidget* form);
     void unhookWheel();
     bool isHooked() const { return !form_.isNull(); }
+
+signals:
+    // `mouseKeys` the buttons and modifiers held (wheel.h), `rotation` the vertical wheel
+    // distance (positive away from the user, never 0), (`x`, `y`) the pointer on the screen
+    // in pixels.
+    void wheelTurned(int mouseKeys, int rotation, int x, int y);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,9 +1,26 @@
 #pragma once
 
 #include <QtGlobal>
-#include <array>
 
 namespace vistrelo::window {
+
+// A rectangle in whole twips, kept where a geometry is saved to be put back later.
+struct WholeTwipsRect {
+    qint32 Left = 0;
+    qint32 Top = 0;
+    qint32 Width = 0;
+    qint32 Height = 0;
+
+    bool operator==(const WholeTwipsRect&) const = default;
+};
+
+// The geometry saved on entering full screen, put back on leaving it.
+struct SavedGeometry {
+    WholeTwipsRect window;  // outer geometry, frame included
+    WholeTwipsRect player;
+
+    bool operator==(const SavedGeometry&) const = default;
+};
 
 // The main window's layout and mode fields. Sizes are in twips and 32 bits wide: a 16-bit
 // field overflows on today's screens (2560 pixels are 38400 twips).
@@ -16,7 +33,7 @@ struct WindowFields {
     qint32 original_Height = 0;
 
     bool resizeReady = false;
-    // One-shot: the next moveThem only clears it.
+    // One-shot: the next control shift only clears it.
     bool skipMove = false;
     bool compactView = false;
     bool onTop = false;
@@ -24,9 +41,7 @@ struct WindowFields {
     bool frameless = false;
     bool inFullScreen = false;
 
-    // Saved on entering full screen: row 0 the window, row 1 the player;
-    // columns Top, Left, Height, Width.
-    std::array<std::array<qint32, 4>, 2> savedRect{};
+    SavedGeometry savedRect;
 };
 
 // Nearest integer, a tie going to the even one.

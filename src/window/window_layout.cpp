@@ -29,7 +29,7 @@ void WindowLayout::recordStartSize()
     f_.original_Height = f_.h1;
 }
 
-void WindowLayout::Form_Resize()
+void WindowLayout::onResize()
 {
     c_.stripExtrasEnabled = !window_.isMaximized();
     const float width = window_.Width();
@@ -39,12 +39,12 @@ void WindowLayout::Form_Resize()
     f_.w1 = roundHalfEven(width);
     f_.h1 = roundHalfEven(height);
     if (f_.resizeReady)
-        moveThem(dx, dy);
+        shiftControls(dx, dy);
     f_.resizeReady = true;
     window_.controlsChanged();
 }
 
-void WindowLayout::moveThem(float x, float y)
+void WindowLayout::shiftControls(float x, float y)
 {
     if (f_.skipMove) {
         f_.skipMove = false;
@@ -88,7 +88,7 @@ void WindowLayout::moveThem(float x, float y)
     window_.controlsChanged();
 }
 
-void WindowLayout::setSize()
+void WindowLayout::fitPlayerToScreen()
 {
     const TwipsRect screen = window_.screen();
     TwipsRect& player = c_.ShockwaveFlash1;

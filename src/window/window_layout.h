@@ -14,13 +14,13 @@ public:
     // Records the outer size at start-up.
     void recordStartSize();
 
-    // The window's resize event.
-    void Form_Resize();
+    // The window's size changed: the controls follow by the change since the last call.
+    void onResize();
     // Applies a width change `x` and a height change `y` (twips) to the controls, within
     // the minimum size; a pending skipMove swallows the call.
-    void moveThem(float x, float y);
+    void shiftControls(float x, float y);
     // Fits the player to the screen width, keeping its aspect ratio, centred vertically.
-    void setSize();
+    void fitPlayerToScreen();
 
     // The window's maximized state changed.
     void windowStateChanged();

@@ -60,7 +60,7 @@ TEST_F(GuideBannerX11, ShowsAboveThePictureInTheNormalViewAndInFullScreen)
 
     // Full screen: the picture fills the screen; the banner shows above it again.
     emit form->lumoButtons_H7[0]->Click();
-    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return form->isFullScreen() || form->inFullScreen; }, 5000));
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return form->isFullScreen() || form->windowFields().inFullScreen; }, 5000));
     QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
     ASSERT_TRUE(banner()->isVisible());
     EXPECT_TRUE(form->ShockwaveFlash1->geometry().contains(banner()->geometry()));

@@ -31,8 +31,8 @@ TEST_F(Startup, ListIsEmptyAndDisabledUntilTheUpdateRuns)
     EXPECT_FALSE(form->splash()->isVisible());
     EXPECT_EQ(form->splash()->Label2->text(), form->ver->text());
     EXPECT_EQ(form->ver->text(), "1.0");
-    EXPECT_EQ(form->original_Width, form->w1);
-    EXPECT_GT(form->w1, 0);
+    EXPECT_EQ(form->windowFields().original_Width, form->windowFields().w1);
+    EXPECT_GT(form->windowFields().w1, 0);
 }
 
 TEST_F(Startup, UpdateWindowOpensOnceAboutASecondLater)

@@ -22,14 +22,14 @@ class EscCounter : public QObject {
     Q_OBJECT
 public:
     int calls = 0;
-    Q_INVOKABLE void escaped() { ++calls; }
+    void escaped() { ++calls; }
 };
 
 TEST(ProgramKeyWatch, EveryEscEventOfTheProgramsWindowsCallsEscaped)
 {
     EscCounter counter;
     KeyboardHook hook;
-    hook.hookWindow = &counter;
+    QObject::connect(&hook, &KeyboardHook::escapePressed, &counter, &EscCounter::escaped);
     hook.hookKeyboard();
     ASSERT_EQ(hook.watch(), KeyboardHook::Watch::InProgram);
 
@@ -93,10 +93,10 @@ TEST_F(Form1Offscreen, EscInsideTheProgramLeavesFullScreen)
     ASSERT_EQ(form->keyboardHook().watch(), KeyboardHook::Watch::InProgram);
     const QRect player = form->ShockwaveFlash1->geometry();
     emit form->lumoButtons_H7[0]->Click();
-    ASSERT_TRUE(form->inFullScreen);
+    ASSERT_TRUE(form->windowFields().inFullScreen);
 
     QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
-    WAIT_ASSERT_TRUE(!form->inFullScreen);
+    WAIT_ASSERT_TRUE(!form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), start);
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), player);
 }
@@ -105,9 +105,9 @@ TEST_F(Form1Offscreen, TheWindowSystemsFrameCountsInTheOuterSizeAndMovesNothing)
 {
     const QMargins frame = form->topLevel().frameMargins();
     ASSERT_EQ(frame, QMargins(2, 2, 2, 2));
-    EXPECT_EQ(form->w1, 12000 + 4 * 15);
-    EXPECT_EQ(form->original_Width, 12000 + 4 * 15);
-    EXPECT_EQ(form->original_Height, 6705 + 4 * 15);
+    EXPECT_EQ(form->windowFields().w1, 12000 + 4 * 15);
+    EXPECT_EQ(form->windowFields().original_Width, 12000 + 4 * 15);
+    EXPECT_EQ(form->windowFields().original_Height, 6705 + 4 * 15);
     EXPECT_EQ(form->Label1[0]->pos(), QPoint(px(7560), px(480)));
 
     // Dragged smaller, it snaps back to the design client area, not to one a frame smaller.
@@ -122,15 +122,15 @@ TEST_F(Form1Offscreen, StripExtrasKeepsTheClientArea)
     const QRect label = form->Label1[0]->geometry();
     const QRect player = form->ShockwaveFlash1->geometry();
     emit form->lumoButtons_H7[2]->Click();
-    EXPECT_TRUE(form->frameless);
-    EXPECT_TRUE(form->compactView);
-    EXPECT_FALSE(form->skipMove);
+    EXPECT_TRUE(form->windowFields().frameless);
+    EXPECT_TRUE(form->windowFields().compactView);
+    EXPECT_FALSE(form->windowFields().skipMove);
     WAIT_ASSERT_EQ(form->size(), compactSize());
     EXPECT_EQ(form->Label1[0]->geometry(), label);
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), player);
 
     emit form->lumoButtons_H7[2]->Click();
-    EXPECT_FALSE(form->frameless);
+    EXPECT_FALSE(form->windowFields().frameless);
     WAIT_ASSERT_EQ(form->size(), compactSize());
     EXPECT_EQ(form->Label1[0]->geometry(), label);
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), player);
@@ -144,13 +144,13 @@ TEST_F(Form1Offscreen, AMaximizedWindowStaysMaximizedThroughTheStripButton)
     WAIT_ASSERT_TRUE(!form->lumoButtons_H7[2]->isEnabled());
 
     QTest::mouseClick(form->Command1, Qt::LeftButton);
-    EXPECT_TRUE(form->compactView);
+    EXPECT_TRUE(form->windowFields().compactView);
     WAIT_ASSERT_EQ(form->size(), maximized);
     EXPECT_TRUE(form->isMaximized());
     WAIT_ASSERT_EQ(form->ShockwaveFlash1->width(), maximized.width());
 
     QTest::mouseClick(form->Command1, Qt::LeftButton);
-    EXPECT_FALSE(form->compactView);
+    EXPECT_FALSE(form->windowFields().compactView);
     WAIT_ASSERT_EQ(form->size(), maximized);
     WAIT_ASSERT_EQ(form->ShockwaveFlash1->width(), maximized.width() - px(4545));
     EXPECT_EQ(form->VScroll1->geometry().right(), maximized.width() - 1 - px(12000 - 11775));

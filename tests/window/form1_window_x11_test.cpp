@@ -71,10 +71,10 @@ protected:
 TEST_F(Form1OnX, StartsAtTheDesignSizeItsFrameCountedInTheOuterSize)
 {
     EXPECT_EQ(form->size(), QSize(px(12000), px(6705)));
-    EXPECT_EQ(form->w1, 12000 + frameWidth());
-    EXPECT_EQ(form->original_Width, 12000 + frameWidth());
-    EXPECT_EQ(form->original_Height, 6705 + frameHeight());
-    EXPECT_TRUE(form->resizeReady);
+    EXPECT_EQ(form->windowFields().w1, 12000 + frameWidth());
+    EXPECT_EQ(form->windowFields().original_Width, 12000 + frameWidth());
+    EXPECT_EQ(form->windowFields().original_Height, 6705 + frameHeight());
+    EXPECT_TRUE(form->windowFields().resizeReady);
     EXPECT_EQ(form->Label1[6]->geometry(), QRect(px(7560), px(480 + 3600), px(795), px(495)));
 }
 
@@ -83,7 +83,7 @@ TEST_F(Form1OnX, ResizingMovesTheWidgets)
     form->resize(start.width() + 100, start.height() + 60);
     WAIT_ASSERT_EQ(form->size(), QSize(start.width() + 100, start.height() + 60));
 
-    EXPECT_EQ(form->w1, 12000 + 1500 + frameWidth());
+    EXPECT_EQ(form->windowFields().w1, 12000 + 1500 + frameWidth());
     EXPECT_EQ(form->ShockwaveFlash1->geometry(), QRect(0, 0, px(7455 + 1500), px(6690 + 900)));
     EXPECT_EQ(form->Label1[0]->pos(), QPoint(px(7560 + 1500), px(480)));
     EXPECT_EQ(form->VScroll1->pos(), QPoint(px(11520 + 1500), px(480)));
@@ -109,13 +109,13 @@ TEST_F(Form1OnX, StripButtonCutsTheCatalogueOffAndBringsItBack)
 {
     const QRect label = form->Label1[0]->geometry();
     QTest::mouseClick(form->Command1, Qt::LeftButton);
-    EXPECT_TRUE(form->compactView);
+    EXPECT_TRUE(form->windowFields().compactView);
     WAIT_ASSERT_EQ(form->width(), start.width() - px(4545));
     EXPECT_EQ(form->Label1[0]->geometry(), label);
     EXPECT_EQ(form->ShockwaveFlash1->width(), px(7455));
 
     QTest::mouseClick(form->Command1, Qt::LeftButton);
-    EXPECT_FALSE(form->compactView);
+    EXPECT_FALSE(form->windowFields().compactView);
     WAIT_ASSERT_EQ(form->size(), start.size());
     EXPECT_EQ(form->Label1[0]->geometry(), label);
 }
@@ -123,7 +123,7 @@ TEST_F(Form1OnX, StripButtonCutsTheCatalogueOffAndBringsItBack)
 TEST_F(Form1OnX, AlwaysOnTopSetsTheFlagAndKeepsTheWindowWhereItWas)
 {
     emit form->lumoButtons_H7[1]->Click();
-    EXPECT_TRUE(form->onTop);
+    EXPECT_TRUE(form->windowFields().onTop);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(form->isVisible());
     WAIT_ASSERT_EQ(form->geometry(), QRect(start.topLeft(), QSize(start.width() - px(4545), start.height())));
@@ -145,11 +145,11 @@ TEST_F(Form1OnX, StripExtrasRoundTrip)
     const QRect label = form->Label1[0]->geometry();
     emit form->lumoButtons_H7[2]->Click();
 
-    EXPECT_TRUE(form->frameless);
+    EXPECT_TRUE(form->windowFields().frameless);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(form->compactView);
-    EXPECT_FALSE(form->skipMove);
+    EXPECT_TRUE(form->windowFields().compactView);
+    EXPECT_FALSE(form->windowFields().skipMove);
     EXPECT_TRUE(form->isVisible());
     // The window gives up its frame and keeps its client area, which moves to where the
     // frame began (without a window manager there is no frame and nothing moves).
@@ -161,10 +161,10 @@ TEST_F(Form1OnX, StripExtrasRoundTrip)
 
     emit form->lumoButtons_H7[2]->Click();
 
-    EXPECT_FALSE(form->frameless);
+    EXPECT_FALSE(form->windowFields().frameless);
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(form->compactView);
+    EXPECT_TRUE(form->windowFields().compactView);
     WAIT_ASSERT_EQ(form->size(), compact);
     EXPECT_EQ(form->Label1[0]->geometry(), label);
 
@@ -182,7 +182,7 @@ TEST_F(Form1OnX, ExpandingWithoutRoomKeepsTheWidth)
     const int player = form->ShockwaveFlash1->width();
 
     QTest::mouseClick(form->Command1, Qt::LeftButton);
-    EXPECT_FALSE(form->compactView);
+    EXPECT_FALSE(form->windowFields().compactView);
     WAIT_ASSERT_EQ(form->width(), wide);
     EXPECT_EQ(form->ShockwaveFlash1->width(), player - px(4545));
     EXPECT_EQ(form->VScroll1->geometry().right(), wide - 1 - px(12000 - 11775));
@@ -195,7 +195,7 @@ TEST_F(Form1OnX, FullScreenCoversTheScreenAndEscapedRestores)
     emit form->lumoButtons_H7[0]->Click();
 
     const QRect screen = form->screen()->geometry();
-    EXPECT_TRUE(form->inFullScreen);
+    EXPECT_TRUE(form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), screen);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -203,15 +203,16 @@ TEST_F(Form1OnX, FullScreenCoversTheScreenAndEscapedRestores)
     EXPECT_EQ(form->ShockwaveFlash1->width(), screen.width());
     EXPECT_NEAR(form->ShockwaveFlash1->geometry().center().y(), screen.height() / 2, 1);
     // The outer geometry, frame included.
-    EXPECT_EQ(form->savedRect[0],
-              (std::array<qint32, 4>{450, 600, qint32(6705 + frameHeight()), qint32(12000 + frameWidth())}));
+    EXPECT_EQ(form->windowFields().savedRect.window,
+              (WholeTwipsRect{.Left = 600, .Top = 450, .Width = qint32(12000 + frameWidth()),
+                              .Height = qint32(6705 + frameHeight())}));
 
     // The player's picture changed shape: re-fitted to the screen width.
     emit form->ShockwaveFlash1->FSCommand(QString(), QString());
     EXPECT_EQ(form->ShockwaveFlash1->width(), screen.width());
 
     form->escaped();
-    EXPECT_FALSE(form->inFullScreen);
+    EXPECT_FALSE(form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), start);
     // The player has a window of its own, whose geometry Qt takes over again from each
     // of the X server's confirmations as they come in.
@@ -346,8 +347,7 @@ TEST_F(WheelOnX, OverTheCountryBoxTheBoxTakesIt)
 
 TEST_F(WheelOnX, NoPagingAfterUnload)
 {
-    int cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     ASSERT_EQ(form->cnt, 30);
     WheelSeen atWindow;
     form->installEventFilter(&atWindow);

@@ -97,7 +97,7 @@ void stripButtonWhileMaximized(UnderWindowManager& t, int clicks)
     for (int i = 0; i < clicks; ++i)
         QTest::mouseClick(self.form->Command1, Qt::LeftButton);
     const bool compact = clicks % 2 == 1;
-    EXPECT_EQ(self.form->compactView, compact);
+    EXPECT_EQ(self.form->windowFields().compactView, compact);
     const int expected = compact ? maximized.width() : maximized.width() - self.px(4545);
     WAIT_EXPECT_EQ(self.form->ShockwaveFlash1->width(), expected);
     EXPECT_TRUE(self.form->isMaximized());
@@ -120,7 +120,7 @@ void fullScreenAndEscTenTimes(UnderWindowManager& t, bool onTop)
     self.startWindow();
     if (onTop) {
         emit self.form->lumoButtons_H7[1]->Click();
-        ASSERT_TRUE(self.form->onTop);
+        ASSERT_TRUE(self.form->windowFields().onTop);
         WAIT_ASSERT_EQ(self.form->width(), self.start.width() - self.px(4545));
         WAIT_ASSERT_EQ(self.onScreen(), self.form->size());
     }

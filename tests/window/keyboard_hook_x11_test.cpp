@@ -16,7 +16,7 @@ class EscCounter : public QObject {
     Q_OBJECT
 public:
     int calls = 0;
-    Q_INVOKABLE void escaped() { ++calls; }
+    void escaped() { ++calls; }
 };
 
 class RecordedHook : public ::testing::Test {
@@ -27,7 +27,7 @@ protected:
 
     void SetUp() override
     {
-        hook.hookWindow = &counter;
+        QObject::connect(&hook, &KeyboardHook::escapePressed, &counter, &EscCounter::escaped);
         hook.hookKeyboard();
         ASSERT_EQ(hook.watch(), KeyboardHook::Watch::X11Record);
         WAIT_ASSERT_TRUE(hook.isRecording());
@@ -67,7 +67,7 @@ TEST_F(RecordedHook, NoCallAfterUnhooking)
 {
     EscCounter other;
     KeyboardHook still;
-    still.hookWindow = &other;
+    QObject::connect(&still, &KeyboardHook::escapePressed, &other, &EscCounter::escaped);
     still.hookKeyboard();
     WAIT_ASSERT_TRUE(still.isRecording());
 
@@ -84,11 +84,12 @@ TEST_F(RecordedHook, AHookWindowThatIsGoneIsNotCalled)
     auto gone = std::make_unique<EscCounter>();
     EscCounter other;
     KeyboardHook still;
-    still.hookWindow = &other;
+    QObject::connect(&still, &KeyboardHook::escapePressed, &other, &EscCounter::escaped);
     still.hookKeyboard();
     WAIT_ASSERT_TRUE(still.isRecording());
 
-    hook.hookWindow = gone.get();
+    hook.disconnect(&counter);
+    QObject::connect(&hook, &KeyboardHook::escapePressed, gone.get(), &EscCounter::escaped);
     gone.reset();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     WAIT_ASSERT_EQ(other.calls, 2);
@@ -99,7 +100,7 @@ TEST(RecordedHookAlone, AnEscThatNoWindowTakesStillArrives)
 {
     EscCounter counter;
     KeyboardHook hook;
-    hook.hookWindow = &counter;
+    QObject::connect(&hook, &KeyboardHook::escapePressed, &counter, &EscCounter::escaped);
     hook.hookKeyboard();
     WAIT_ASSERT_TRUE(hook.isRecording());
     // With the focus on the bare root window no client gets the key, and the server has no
@@ -134,7 +135,7 @@ TEST_F(FullScreenOnX, EscInAnotherProgramLeavesFullScreenAndReachesThatProgram)
     const QRect player = form->ShockwaveFlash1->geometry();
 
     emit form->lumoButtons_H7[0]->Click();
-    ASSERT_TRUE(form->inFullScreen);
+    ASSERT_TRUE(form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), form->screen()->geometry());
 
     XevWitness witness;
@@ -143,7 +144,7 @@ TEST_F(FullScreenOnX, EscInAnotherProgramLeavesFullScreenAndReachesThatProgram)
     WAIT_ASSERT_TRUE(!form->isActiveWindow());
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    WAIT_ASSERT_TRUE(!form->inFullScreen);
+    WAIT_ASSERT_TRUE(!form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), windowed);
     // The player has a window of its own, whose geometry Qt takes over again from each
     // of the X server's confirmations as they come in.
@@ -157,21 +158,20 @@ TEST_F(FullScreenOnX, CtrlEscLeavesFullScreenToo)
 {
     const QRect windowed = form->geometry();
     emit form->lumoButtons_H7[0]->Click();
-    ASSERT_TRUE(form->inFullScreen);
+    ASSERT_TRUE(form->windowFields().inFullScreen);
 
     XevWitness witness;
     ASSERT_TRUE(witness.started());
     ASSERT_TRUE(witness.focus());
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Escape")}));
-    WAIT_ASSERT_TRUE(!form->inFullScreen);
+    WAIT_ASSERT_TRUE(!form->windowFields().inFullScreen);
     WAIT_ASSERT_EQ(form->geometry(), windowed);
     WAIT_ASSERT_EQ(witness.escapeEvents(), 2);
 }
 
 TEST_F(FullScreenOnX, UnloadRemovesTheWatch)
 {
-    int cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_FALSE(form->keyboardHook().isHooked());
 }
 

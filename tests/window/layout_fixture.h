@@ -28,6 +28,15 @@ inline std::ostream& operator<<(std::ostream& out, const TwipsRect& r)
 
 }  // namespace vistrelo
 
+namespace vistrelo::window {
+
+inline std::ostream& operator<<(std::ostream& out, const WholeTwipsRect& r)
+{
+    return out << "{" << r.Left << ", " << r.Top << ", " << r.Width << ", " << r.Height << "}";
+}
+
+}  // namespace vistrelo::window
+
 namespace vistrelo::window::test {
 
 // How a resize of dx x dy moves one control, as the design table of the main window says.
@@ -102,10 +111,10 @@ protected:
 
     WindowModelFixture()
     {
-        w.onResize = [this] { layout.Form_Resize(); };
+        w.onResize = [this] { layout.onResize(); };
         w.onStateChange = [this] { layout.windowStateChanged(); };
         layout.recordStartSize();
-        layout.Form_Resize();
+        layout.onResize();
     }
 
     float stripButtonCentredTop() const { return w.Height() / 2 - c.Command1.Height / 2; }

@@ -18,7 +18,7 @@ TEST(LayoutStart, FirstResizeOnlyRecordsTheSize)
     // The window manager shows the window larger than it was loaded.
     w.outer.Width += 3000;
     w.outer.Height += 1500;
-    layout.Form_Resize();
+    layout.onResize();
 
     expectMovedBy(FormLayout::design(), c, 0, 0);
     EXPECT_EQ(c.Command1, FormLayout::design().Command1);
@@ -100,7 +100,7 @@ TEST_F(Layout, CompactViewGoesDownTo2000Square)
 TEST_F(Layout, MoveThemZeroOnlyKeepsTheMinimumAndCentresTheStripButton)
 {
     const FormLayout start = c;
-    layout.moveThem(0, 0);
+    layout.shiftControls(0, 0);
     expectMovedBy(start, c, 0, 0);
     EXPECT_EQ(c.Command1.Top, stripButtonCentredTop());
     EXPECT_EQ(w.resizeEvents, 0);
@@ -108,7 +108,7 @@ TEST_F(Layout, MoveThemZeroOnlyKeepsTheMinimumAndCentresTheStripButton)
     // A window left below the minimum without a resize of its own is put back.
     w.outer.Width = 9000;
     w.outer.Height = 5000;
-    layout.moveThem(0, 0);
+    layout.shiftControls(0, 0);
     EXPECT_EQ(w.Width(), kStartWidth);
     EXPECT_EQ(w.Height(), kStartHeight);
     expectMovedBy(start, c, 0, 0);
@@ -176,7 +176,7 @@ TEST_F(Layout, SetSizeFitsThePlayerToTheScreenWidth)
     };
     for (const FitCase& fc : cases) {
         c.ShockwaveFlash1 = fc.player;
-        layout.setSize();
+        layout.fitPlayerToScreen();
         EXPECT_EQ(c.ShockwaveFlash1.Left, fc.expected.Left) << fc.name;
         EXPECT_NEAR(c.ShockwaveFlash1.Top, fc.expected.Top, 0.05) << fc.name;
         EXPECT_EQ(c.ShockwaveFlash1.Width, fc.expected.Width) << fc.name;

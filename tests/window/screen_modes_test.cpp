@@ -16,14 +16,14 @@ void expectSameRects(FormLayout a, FormLayout b)
 TEST_F(Modes, StripButtonCollapsesWithoutMovingAndExpandsBack)
 {
     const FormLayout start = c;
-    modes.Command1_Click();
+    modes.toggleCompact();
     EXPECT_TRUE(f.compactView);
     EXPECT_FALSE(f.skipMove);
     EXPECT_EQ(w.Width(), kCompactWidth);
     EXPECT_EQ(w.Height(), kStartHeight);
     expectSameRects(start, c);
 
-    modes.Command1_Click();
+    modes.toggleCompact();
     EXPECT_FALSE(f.compactView);
     EXPECT_FALSE(f.skipMove);
     EXPECT_EQ(w.Width(), kStartWidth);
@@ -33,11 +33,11 @@ TEST_F(Modes, StripButtonCollapsesWithoutMovingAndExpandsBack)
 
 TEST_F(Modes, ExpandingWithoutRoomNarrowsThePlayerInstead)
 {
-    modes.Command1_Click();
+    modes.toggleCompact();
     w.dragTo(26000, kStartHeight);  // 26000 + 4545 is wider than the 28800 screen
     const FormLayout compact = c;
 
-    modes.Command1_Click();
+    modes.toggleCompact();
 
     EXPECT_FALSE(f.compactView);
     EXPECT_EQ(w.Width(), 26000);
@@ -53,14 +53,14 @@ TEST_F(Modes, AMaximizedWindowStaysMaximizedAndLaidOutForItsSize)
     const float designGap = 7560 - 7455;  // between the player and the number labels
 
     w.setMaximized(true);
-    modes.Command1_Click();
+    modes.toggleCompact();
     EXPECT_TRUE(w.isMaximized());
     EXPECT_TRUE(f.compactView);
     // Compact: the player fills the client width, the catalogue column lies past its edge.
     EXPECT_EQ(c.ShockwaveFlash1.Width, clientWidth);
     EXPECT_EQ(c.Label1[0].Left, clientWidth + designGap);
 
-    modes.Command1_Click();
+    modes.toggleCompact();
     EXPECT_TRUE(w.isMaximized());
     EXPECT_FALSE(f.compactView);
     EXPECT_EQ(c.ShockwaveFlash1.Width, clientWidth - 4545);
@@ -83,12 +83,12 @@ TEST_P(AlwaysOnTop, FollowsTheTransitionTable)
 {
     const OnTopCase& tc = GetParam();
     if (tc.compactView)
-        modes.Command1_Click();
+        modes.toggleCompact();
     f.onTop = tc.onTop;
     w.style.topMost = tc.onTop;
     f.compactForOnTop = tc.compactForOnTop;
 
-    modes.lumoButtons_H7_Click(1);
+    modes.toggleAlwaysOnTop();
 
     EXPECT_EQ(f.onTop, tc.onTopAfter);
     EXPECT_EQ(w.style.topMost, tc.onTopAfter);
@@ -109,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Table, AlwaysOnTop, ::testing::ValuesIn(kOnTopCases),
 
 TEST_F(Modes, AlwaysOnTopRoundTripsFromCompactLeaveTheViewAlone)
 {
-    modes.Command1_Click();
-    modes.lumoButtons_H7_Click(1);
-    modes.lumoButtons_H7_Click(1);
+    modes.toggleCompact();
+    modes.toggleAlwaysOnTop();
+    modes.toggleAlwaysOnTop();
     EXPECT_TRUE(f.compactView);
     EXPECT_FALSE(f.onTop);
     EXPECT_EQ(w.Width(), kCompactWidth);
@@ -120,7 +120,7 @@ TEST_F(Modes, AlwaysOnTopRoundTripsFromCompactLeaveTheViewAlone)
 TEST_F(Modes, StripExtrasRoundTrip)
 {
     const FormLayout start = c;
-    modes.lumoButtons_H7_Click(2);
+    modes.toggleStripExtras();
 
     EXPECT_TRUE(f.frameless);
     EXPECT_FALSE(w.style.hasFrame());
@@ -136,7 +136,7 @@ TEST_F(Modes, StripExtrasRoundTrip)
     expectMovedBy(start, c, 0, 0);
     EXPECT_EQ(c.lumoButtons_H7Visible, (std::array<bool, 3>{false, false, false}));
 
-    modes.lumoButtons_H7_Click(2);
+    modes.toggleStripExtras();
 
     EXPECT_FALSE(f.frameless);
     EXPECT_TRUE(w.style.hasFrame());
@@ -150,12 +150,12 @@ TEST_F(Modes, StripExtrasRoundTrip)
 
 TEST_F(Modes, UndoingStripExtrasCollapsesAnExpandedFramelessWindow)
 {
-    modes.lumoButtons_H7_Click(2);
-    modes.Command1_Click();
+    modes.toggleStripExtras();
+    modes.toggleCompact();
     ASSERT_FALSE(f.compactView);
     const TwipsRect expanded = w.outer;
 
-    modes.lumoButtons_H7_Click(2);
+    modes.toggleStripExtras();
 
     EXPECT_FALSE(f.frameless);
     EXPECT_TRUE(w.style.hasFrame());
@@ -174,7 +174,7 @@ TEST_F(Modes, StripExtrasWithoutAFrameToRemoveLeavesNoSkipBehind)
     f.h1 = 6705;
     f.original_Width = 12000;
     f.original_Height = 6705;
-    modes.lumoButtons_H7_Click(2);
+    modes.toggleStripExtras();
     EXPECT_FALSE(f.skipMove);
     const FormLayout before = c;
 
@@ -197,7 +197,7 @@ TEST_F(FullScreen, CoversTheScreenAndEscRestoresEverything)
     const FormLayout before = c;
     const TwipsRect window = w.outer;
 
-    modes.lumoButtons_H7_Click(0);
+    modes.enterFullScreen();
 
     EXPECT_TRUE(f.inFullScreen);
     EXPECT_EQ(w.outer, w.screenRect);
@@ -209,10 +209,10 @@ TEST_F(FullScreen, CoversTheScreenAndEscRestoresEverything)
     EXPECT_EQ(c.ShockwaveFlash1.Left, 0);
     EXPECT_EQ(c.ShockwaveFlash1.Width, 28800);
     EXPECT_NEAR(c.ShockwaveFlash1.Top + c.ShockwaveFlash1.Height / 2, 16200 / 2, 0.01);
-    EXPECT_EQ(f.savedRect[0], (std::array<qint32, 4>{900, 1500, 7590, 13160}));
-    EXPECT_EQ(f.savedRect[1], (std::array<qint32, 4>{0, 0, 7190, 8455}));
+    EXPECT_EQ(f.savedRect.window, (WholeTwipsRect{.Left = 1500, .Top = 900, .Width = 13160, .Height = 7590}));
+    EXPECT_EQ(f.savedRect.player, (WholeTwipsRect{.Left = 0, .Top = 0, .Width = 8455, .Height = 7190}));
 
-    modes.escaped();
+    modes.leaveFullScreen();
 
     EXPECT_FALSE(f.inFullScreen);
     EXPECT_EQ(w.outer, window);
@@ -231,20 +231,20 @@ TEST_F(FullScreen, SavesGeometryRoundedTiesToEven)
 {
     w.dragTo(13160.5f, 7590);
     c.ShockwaveFlash1 = {0.5f, -2.5f, 8455.5f, 7189.5f};
-    modes.lumoButtons_H7_Click(0);
-    EXPECT_EQ(f.savedRect[0], (std::array<qint32, 4>{900, 1500, 7590, 13160}));
-    EXPECT_EQ(f.savedRect[1], (std::array<qint32, 4>{-2, 0, 7190, 8456}));
+    modes.enterFullScreen();
+    EXPECT_EQ(f.savedRect.window, (WholeTwipsRect{.Left = 1500, .Top = 900, .Width = 13160, .Height = 7590}));
+    EXPECT_EQ(f.savedRect.player, (WholeTwipsRect{.Left = 0, .Top = -2, .Width = 8456, .Height = 7190}));
 }
 
 TEST_F(FullScreen, TheSecondEscOfAPressOnlyClearsTheFlag)
 {
-    modes.lumoButtons_H7_Click(0);
-    modes.escaped();
+    modes.enterFullScreen();
+    modes.leaveFullScreen();
     const FormLayout restored = c;
     const TwipsRect window = w.outer;
     const int resizes = w.resizeEvents;
 
-    modes.escaped();
+    modes.leaveFullScreen();
 
     EXPECT_FALSE(f.inFullScreen);
     EXPECT_EQ(w.outer, window);
@@ -261,7 +261,7 @@ TEST_F(FullScreen, EscOutsideFullScreenChangesNothing)
     const WindowFields fields = f;
     const int resizes = w.resizeEvents;
 
-    modes.escaped();
+    modes.leaveFullScreen();
 
     EXPECT_EQ(w.outer, window);
     EXPECT_EQ(w.resizeEvents, resizes);
@@ -273,10 +273,10 @@ TEST_F(FullScreen, EscOutsideFullScreenChangesNothing)
 
 TEST_F(FullScreen, KeepsTheTopmostChoiceOnTheWayOut)
 {
-    modes.lumoButtons_H7_Click(1);
-    modes.lumoButtons_H7_Click(0);
+    modes.toggleAlwaysOnTop();
+    modes.enterFullScreen();
     EXPECT_TRUE(f.onTop);
-    modes.escaped();
+    modes.leaveFullScreen();
     EXPECT_TRUE(w.style.topMost);
     EXPECT_TRUE(f.compactView);
 }
@@ -284,13 +284,13 @@ TEST_F(FullScreen, KeepsTheTopmostChoiceOnTheWayOut)
 TEST_F(FullScreen, PlayerCommandRefitsOnlyInFullScreen)
 {
     const FormLayout windowed = c;
-    modes.ShockwaveFlash1_FSCommand();
+    modes.refitFullScreenPlayer();
     expectSameRects(windowed, c);
 
-    modes.lumoButtons_H7_Click(0);
+    modes.enterFullScreen();
     // The stream's picture changed the player's shape.
     c.ShockwaveFlash1 = {0, 0, 8000, 6000};
-    modes.ShockwaveFlash1_FSCommand();
+    modes.refitFullScreenPlayer();
     EXPECT_EQ(c.ShockwaveFlash1.Width, 28800);
     EXPECT_EQ(c.ShockwaveFlash1.Height, 21600);
     EXPECT_EQ(c.ShockwaveFlash1.Top, 8100 - 10800);
@@ -300,11 +300,11 @@ TEST_F(FullScreen, AMaximizedWindowIsMaximizedAgainAfterEsc)
 {
     const TwipsRect normal = w.outer;
     w.setMaximized(true);
-    modes.lumoButtons_H7_Click(0);
+    modes.enterFullScreen();
     EXPECT_FALSE(w.isMaximized());
-    EXPECT_EQ(f.savedRect[0][3], 13160);
+    EXPECT_EQ(f.savedRect.window.Width, 13160);
 
-    modes.escaped();
+    modes.leaveFullScreen();
     EXPECT_TRUE(w.isMaximized());
     EXPECT_EQ(w.outer, w.screenRect);
     w.setMaximized(false);
@@ -314,33 +314,33 @@ TEST_F(FullScreen, AMaximizedWindowIsMaximizedAgainAfterEsc)
 
 TEST_F(Modes, AutoHideShowsTheModeButtonsUntilTheTimerTicks)
 {
-    modes.Timer8_Timer();
+    modes.hideModeButtons();
     EXPECT_EQ(c.lumoButtons_H7Visible, (std::array<bool, 3>{false, false, false}));
     EXPECT_FALSE(w.hideTimer);
 
-    modes.autoHide();
+    modes.showModeButtons();
     EXPECT_EQ(c.lumoButtons_H7Visible, (std::array<bool, 3>{true, true, true}));
     EXPECT_TRUE(w.hideTimer);
     EXPECT_TRUE(c.Command1Visible);
 
-    modes.Timer8_Timer();
+    modes.hideModeButtons();
     EXPECT_EQ(c.lumoButtons_H7Visible, (std::array<bool, 3>{false, false, false}));
     EXPECT_FALSE(w.hideTimer);
 }
 
 TEST_F(Modes, AutoHideShowsOnlyStripExtrasWhileFrameless)
 {
-    modes.lumoButtons_H7_Click(2);
-    modes.autoHide();
+    modes.toggleStripExtras();
+    modes.showModeButtons();
     EXPECT_EQ(c.lumoButtons_H7Visible, (std::array<bool, 3>{false, false, true}));
     EXPECT_TRUE(w.hideTimer);
 }
 
 TEST_F(Modes, AutoHideDoesNothingInFullScreen)
 {
-    modes.lumoButtons_H7_Click(0);
+    modes.enterFullScreen();
     const int starts = w.hideTimerStarts;
-    modes.autoHide();
+    modes.showModeButtons();
     EXPECT_EQ(c.lumoButtons_H7Visible, (std::array<bool, 3>{false, false, false}));
     EXPECT_FALSE(c.Command1Visible);
     EXPECT_EQ(w.hideTimerStarts, starts);

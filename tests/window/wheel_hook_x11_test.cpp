@@ -34,7 +34,7 @@ public:
         bar->setRange(0, 100);
     }
 
-    Q_INVOKABLE void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos)
+    void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos)
     {
         calls.append({MouseKeys, Rotation, Xpos, Ypos});
     }
@@ -57,6 +57,7 @@ protected:
         window.move(100, 100);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QObject::connect(&hook, &WheelHook::wheelTurned, &window, &WheelWindow::MouseWheel);
         hook.hookWheel(&window);
     }
 
