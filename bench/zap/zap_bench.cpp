@@ -232,9 +232,7 @@ struct StreamType {
 };
 
 // The tuning our player gives the core for live channels (src/playback/player.cpp); mpv
-// gets the same three for its "our options" runs. Ours also sets video-timing-offset=0,
-// which only changes when frames reach its own drawing (the UI thread); mpv draws on a
-// thread of its own and keeps its default there.
+// gets the same three for its "our options" runs.
 const char* const kOurOptions[][2] = {
     {"demuxer-lavf-o", "fpsprobesize=0"},
     {"demuxer-lavf-analyzeduration", "1"},
@@ -321,8 +319,8 @@ int main(int argc, char* argv[])
     std::printf("Our player runs with its tuning (%s); \"mpv\" runs with its defaults, \"mpv (our options)\"\n"
                 "with the same %zu options. mpv switches once each way per switch of ours, in turn.\n",
                 qPrintable(tuning.join(", ")), tuned.size());
-    std::printf("note\tzap: our player runs with its tuning (%s; and video-timing-offset=0 for drawing on its UI"
-                " thread); \"mpv\" is mpv with its defaults, \"mpv (our options)\" mpv given the same %zu options.\n",
+    std::printf("note\tzap: our player runs with its tuning (%s); \"mpv\" is mpv with its defaults, "
+                "\"mpv (our options)\" mpv given the same %zu options.\n",
                 qPrintable(tuning.join(", ")), tuned.size());
     bool allMet = true;
     std::printf("%-34s %-18s %9s %9s %9s %6s %s\n", "zap, median ms", "reference", "ours", "reference", "ratio",

@@ -32,9 +32,6 @@ constexpr Option kTuning[] = {
     {"demuxer-lavf-analyzeduration", "1"},
     {"demuxer-termination-timeout", "0"},
     {"network-timeout", "10"},
-    // The picture is drawn on the UI thread: hand each frame over at its display time
-    // instead of up to 50 ms early, or drawing it would hold the UI thread until then.
-    {"video-timing-offset", "0"},
     // Decoding is in software unless a profile says otherwise; no GPU interop to probe.
     {"gpu-hwdec-interop", "no"},
     {"audio-client-name", "Vistrelo"},

@@ -78,8 +78,6 @@ TEST_F(HeadlessPlayer, MissingProfileMeansDefaults)
     EXPECT_EQ(player->coreProperty("cache-secs"), "3600000.000000");
     EXPECT_EQ(player->coreProperty("network-timeout"), "10.000000");
     EXPECT_EQ(player->coreProperty("demuxer-lavf-analyzeduration"), "1.000000");
-    // Frames come when due, so that drawing one never holds the UI thread.
-    EXPECT_EQ(player->coreProperty("video-timing-offset"), "0.000000");
     EXPECT_EQ(player->coreProperty("load-scripts"), "no");
     EXPECT_EQ(player->streamsRequested(), 0);
     EXPECT_FALSE(player->noticeShown());
