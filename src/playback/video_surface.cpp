@@ -166,11 +166,22 @@ void VideoSurface::renderUpdate(void* surface)
         QMetaObject::invokeMethod(self, &VideoSurface::redraw, Qt::QueuedConnection);
 }
 
+// A new frame is drawn and shown at once rather than on Qt's next update (some
+// milliseconds later): the core's video output waits for the swap before it counts the
+// frame as shown, and after a channel switch it waits so before playback starts.
 void VideoSurface::redraw()
 {
     redrawQueued_ = false;
-    if (renderer_ && (pb::mpv().render_context_update(renderer_.get()) & MPV_RENDER_UPDATE_FRAME)) {
-        framePending_ = true;
+    if (!renderer_ || !(pb::mpv().render_context_update(renderer_.get()) & MPV_RENDER_UPDATE_FRAME))
+        return;
+    framePending_ = true;
+    if (!isExposed() || !context()) {
+        // Nothing on screen to swap to; drawn when the window shows again.
         update();
+        return;
     }
+    makeCurrent();
+    paintGL();
+    context()->swapBuffers(this);
+    pb::mpv().render_context_report_swap(renderer_.get());
 }
