@@ -6,8 +6,10 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/m3u_playlist.h"
 #include "playback/player.h"
+#include "shell/channel_keyboard.h"
 #include "shell/desktop_link.h"
 #include "shell/combo_country_box.h"
+#include "shell/search_panel.h"
 #include "support/messages.h"
 
 #include <QComboBox>
@@ -64,6 +66,7 @@ void Form1::loadChannelsFromFile()
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
         lumoButtons_H1[i]->setEnabled(false);
     guideChannelsLoaded();
+    search_->catalogueLoaded();
     VScroll1->setToolTip(listNotice());
 }
 
@@ -95,13 +98,13 @@ void Form1::loadChannels(bool& showFavorites)
     lumoButtons_H8->setEnabled(!showFavorites);
     VScroll1->setValue(0);
 
-    cnt = static_cast<qint16>(cat::rebuildView(*master_, cntMaster, showFavorites, *view_));
+    cnt = static_cast<qint16>(search_->rebuildView(showFavorites));
     VScroll1->setMaximum(cat::scrollMaximum(cnt));
 
     for (int i = 0; i < cat::kVisibleRows; ++i) {
         lumoButtons_H1[i]->setCaption(channelCaption((*view_)[i][cat::Name]));
         lumoButtons_H1[i]->setTag(QString::number(i));
-        Label1[i]->setText(QString::number(i + 1));
+        Label1[i]->setText(search_->numberText(i));
     }
     if (desktop_)
         desktop_->update();
@@ -115,7 +118,7 @@ void Form1::VScroll1_Change()
         const int r = v + k;
         lumoButtons_H1[k]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[r][cat::Name]) : QString());
         lumoButtons_H1[k]->setTag(QString::number(r));
-        Label1[k]->setText(QString::number(r + 1));
+        Label1[k]->setText(search_->numberText(r));
     }
     highlightPlaying();
     refreshGuideTips();
@@ -137,14 +140,13 @@ void Form1::playChannel(const QString& row)
     const int r = row.toInt(&ok);
     if (!ok || r < 0 || r >= cat::kTableRows)
         return;
+    keyboard_->played(r);
     const auto& viewRow = (*view_)[r];
     if (viewRow[cat::Type] == u"r")
         return;
     // A playlist entry's own request headers go with its stream alone.
-    const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
-    const cat::ChannelExtras extras = ok && masterRow >= 0 && masterRow < cat::kTableRows
-                                          ? cat::parseExtras((*master_)[masterRow][cat::Extras])
-                                          : cat::ChannelExtras();
+    const cat::CatalogueRow* record = search_->recordOf(r);
+    const cat::ChannelExtras extras = record ? cat::parseExtras((*record)[cat::Extras]) : cat::ChannelExtras();
     ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
     ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::Address]);
 }
