@@ -71,8 +71,14 @@ bool ChannelKeyboard::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !ours(watched))
         return false;
     const auto& key = *static_cast<const QKeyEvent*>(event);
-    const win::KeyAction action = win::keyAction(key.key(), key.modifiers(), key.text(),
-                                                 placeOf(QApplication::focusWidget()));
+    QWidget* focus = QApplication::focusWidget();
+    // Full screen or the compact view hides the catalogue column: keys typed into a search
+    // field no one can see would be lost, so they count as typed on the picture.
+    if (focus == form_.search_->field() && (form_.inFullScreen || form_.compactView)) {
+        form_.setFocus(Qt::OtherFocusReason);
+        focus = nullptr;
+    }
+    const win::KeyAction action = win::keyAction(key.key(), key.modifiers(), key.text(), placeOf(focus));
     return perform(action, key);
 }
 

@@ -193,7 +193,7 @@ protected:
     {
         bool ok = false;
         const int row = form->VScroll1->Tag.toInt(&ok);
-        return ok && row >= 0 && row < form->cnt ? form->viewTable()[row][0] : QStringLiteral("-");
+        return ok && row >= 0 && row < form->cnt ? form->viewTable()[static_cast<size_t>(row)][0] : QStringLiteral("-");
     }
 
     QString state() const

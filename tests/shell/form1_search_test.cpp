@@ -42,7 +42,7 @@ protected:
     QStringList shown() const
     {
         QStringList out;
-        for (int i = 0; i < 7; ++i) {
+        for (size_t i = 0; i < 7; ++i) {
             const QString caption = form->lumoButtons_H1[i]->Caption();
             if (!caption.isEmpty())
                 out << form->Label1[i]->text() + u':' + caption;
@@ -55,10 +55,10 @@ protected:
     {
         bool ok = false;
         const int row = form->VScroll1->Tag.toInt(&ok);
-        return ok && row >= 0 && row < form->cnt ? form->viewTable()[row][0] : QString();
+        return ok && row >= 0 && row < form->cnt ? form->viewTable()[static_cast<size_t>(row)][0] : QString();
     }
 
-    void click(int button) { emit form->lumoButtons_H1[button]->Click(); }
+    void click(size_t button) { emit form->lumoButtons_H1[button]->Click(); }
 };
 
 // Channels in three countries; two of them past the table's last row.
