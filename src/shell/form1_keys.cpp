@@ -197,9 +197,9 @@ int ChannelKeyboard::rowOf(const Played& channel) const
     // Where it was, if the list has not changed; else wherever the list shows it now.
     const auto& view = *form_.view_;
     const int rows = std::min<int>(form_.cnt, cat::kTableRows);
+    const QString position = QString::number(channel.position);
     for (int r = 0; r < rows; ++r) {
-        if (view[static_cast<size_t>(r)][cat::MasterRow] == QString::number(channel.position)
-            && channel.sameChannel(view[static_cast<size_t>(r)]))
+        if (view[static_cast<size_t>(r)][cat::MasterRow] == position && channel.sameChannel(view[static_cast<size_t>(r)]))
             return r;
     }
     for (int r = 0; r < rows; ++r) {
