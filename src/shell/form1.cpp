@@ -3,8 +3,10 @@
 #include "buttons/lumo_buttons_h.h"
 #include "guide/guide_presenter.h"
 #include "playback/player.h"
+#include "shell/channel_keyboard.h"
 #include "shell/desktop_link.h"
 #include "shell/form4.h"
+#include "shell/search_panel.h"
 #include "support/trace.h"
 #include "update/form5.h"
 #include "window/keyboard_hook.h"
@@ -64,6 +66,7 @@ Form1::Form1(QWidget* parent)
     setPalette(p);
     createControls();
     setUpWindow();
+    setUpKeyboard();
     // A playlist file or address dropped anywhere on the window opens it.
     setAcceptDrops(true);
 }

@@ -27,7 +27,9 @@ class lumoButtons_H;
 class QDBusConnection;
 
 namespace vistrelo {
+class ChannelKeyboard;
 class DesktopLink;
+class SearchPanel;
 }
 
 namespace vistrelo::guide {
@@ -154,6 +156,10 @@ public:
     // The programme guide: the banner over the picture and the channel tool tips.
     vistrelo::guide::GuidePresenter& guidePresenter() const { return *guide_; }
     const vistrelo::catalogue::ViewTable& viewTable() const { return *view_; }
+    // The catalogue's search field and the channel list's keyboard (form1_search.cpp,
+    // form1_keys.cpp).
+    vistrelo::SearchPanel& search() const { return *search_; }
+    vistrelo::ChannelKeyboard& channelKeyboard() const { return *keyboard_; }
 
 signals:
     // The shutdown sequence has run: the catalogue is written back and the hooks are off.
@@ -258,4 +264,12 @@ private:
     // Media controls and the screen saver (desktop_link.cpp); it plays channels as a click does.
     friend class vistrelo::DesktopLink;
     std::unique_ptr<vistrelo::DesktopLink> desktop_;
+
+    // Search and keyboard: they list and play channels as the list itself does.
+    friend class vistrelo::SearchPanel;
+    friend class vistrelo::ChannelKeyboard;
+    void setUpKeyboard();
+    // Last: they go first, while everything they look at is still there.
+    std::unique_ptr<vistrelo::SearchPanel> search_;
+    std::unique_ptr<vistrelo::ChannelKeyboard> keyboard_;
 };

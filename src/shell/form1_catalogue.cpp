@@ -6,8 +6,10 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/m3u_playlist.h"
 #include "playback/player.h"
+#include "shell/channel_keyboard.h"
 #include "shell/desktop_link.h"
 #include "shell/combo_country_box.h"
+#include "shell/search_panel.h"
 #include "support/messages.h"
 
 #include <QComboBox>
@@ -65,6 +67,7 @@ void Form1::loadChannelsFromFile()
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
         lumoButtons_H1[static_cast<std::size_t>(i)]->setEnabled(false);
     guideChannelsLoaded();
+    search_->catalogueLoaded();
     VScroll1->setToolTip(listNotice());
 }
 
@@ -97,14 +100,14 @@ void Form1::loadChannels(bool showFavorites)
     lumoButtons_H8->setEnabled(!showFavorites);
     VScroll1->setValue(0);
 
-    cnt = static_cast<qint16>(cat::rebuildView(*master_, cntMaster, showFavorites, *view_));
+    cnt = static_cast<qint16>(search_->rebuildView(showFavorites));
     VScroll1->setMaximum(cat::scrollMaximum(cnt));
 
     for (int i = 0; i < cat::kVisibleRows; ++i) {
         const auto at = static_cast<std::size_t>(i);
         lumoButtons_H1[at]->setCaption(channelCaption((*view_)[at][cat::Name]));
         lumoButtons_H1[at]->setTag(QString::number(i));
-        Label1[at]->setText(QString::number(i + 1));
+        Label1[at]->setText(search_->numberText(i));
     }
     if (desktop_)
         desktop_->update();
@@ -119,7 +122,7 @@ void Form1::VScroll1_Change()
         const auto at = static_cast<std::size_t>(k);
         lumoButtons_H1[at]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[static_cast<std::size_t>(r)][cat::Name]) : QString());
         lumoButtons_H1[at]->setTag(QString::number(r));
-        Label1[at]->setText(QString::number(r + 1));
+        Label1[at]->setText(search_->numberText(r));
     }
     highlightPlaying();
     refreshGuideTips();
@@ -142,15 +145,14 @@ void Form1::playChannel(const QString& row)
     const int r = row.toInt(&ok);
     if (!ok || r < 0 || r >= cat::kTableRows)
         return;
+    keyboard_->played(r);
     const auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
     if (viewRow[cat::Type] == u"r")
         return;
     channelPlayed(r);
     // A playlist entry's own request headers go with its stream alone.
-    const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
-    const cat::ChannelExtras extras = ok && masterRow >= 0 && masterRow < cat::kTableRows
-                                          ? cat::parseExtras((*master_)[static_cast<std::size_t>(masterRow)][cat::Extras])
-                                          : cat::ChannelExtras();
+    const cat::CatalogueRow* record = search_->recordOf(r);
+    const cat::ChannelExtras extras = record ? cat::parseExtras((*record)[cat::Extras]) : cat::ChannelExtras();
     loadPlayerMovie();
     ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
     ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::Address]);

@@ -3,6 +3,7 @@
 #include "shell/form1.h"
 
 #include "buttons/lumo_buttons_h.h"
+#include "catalogue/channel_search.h"
 #include "catalogue/last_channel.h"
 #include "shell/desktop_link.h"
 #include "support/messages.h"
@@ -107,12 +108,14 @@ void Form1::applyFavouriteMarks()
 
 std::optional<bool> Form1::isFavouriteChannel(const cat::ChannelIdentity& channel) const
 {
-    for (int i = 0; i < cntMaster; ++i) {
-        const cat::CatalogueRow& row = (*master_)[static_cast<std::size_t>(i)];
-        if (cat::ChannelIdentity::of(row) == channel)
-            return cat::isFavourite(row);
+    // Records past the table count too: a search lists and plays them.
+    for (int i = 0;; ++i) {
+        const cat::CatalogueRow* row = cat::recordAt(*master_, cntMaster, overflow_, i);
+        if (!row)
+            return std::nullopt;
+        if (cat::ChannelIdentity::of(*row) == channel)
+            return cat::isFavourite(*row);
     }
-    return std::nullopt;
 }
 
 void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
@@ -126,8 +129,8 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
         auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
         bool ok = false;
         const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
-        if (ok && masterRow >= 0 && masterRow < cntMaster)
-            viewRow[cat::Favourite] = (*master_)[static_cast<std::size_t>(masterRow)][cat::Favourite];
+        if (const cat::CatalogueRow* record = ok ? cat::recordAt(*master_, cntMaster, overflow_, masterRow) : nullptr)
+            viewRow[cat::Favourite] = (*record)[cat::Favourite];
     }
 
     QString error;

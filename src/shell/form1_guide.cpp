@@ -3,9 +3,11 @@
 #include "shell/form1.h"
 
 #include "buttons/lumo_buttons_h.h"
+#include "catalogue/channel_search.h"
 #include "catalogue/m3u_playlist.h"
 #include "guide/guide_presenter.h"
 #include "playback/player.h"
+#include "shell/search_panel.h"
 #include "update/playlist_source.h"
 
 namespace cat = vistrelo::catalogue;
@@ -20,9 +22,11 @@ void Form1::setUpGuide()
 guide::ChannelKey Form1::guideChannel(int masterRow) const
 {
     guide::ChannelKey key;
-    if (masterRow < 0 || masterRow >= cat::kTableRows)
+    // A search lists records past the table's last row too.
+    const cat::CatalogueRow* record = cat::recordAt(*master_, cntMaster, overflow_, masterRow);
+    if (!record)
         return key;
-    const auto& row = (*master_)[static_cast<std::size_t>(masterRow)];
+    const auto& row = *record;
     key.name = row[cat::Name];
     // A playlist's record carries its extras (tvg-id among them) in a fifth column;
     // without one the guide matches by name.
@@ -58,5 +62,5 @@ void Form1::showGuideBanner(int viewRow)
 {
     if (viewRow < 0 || viewRow >= cnt)
         return;
-    guide_->showChannel(viewRow + 1, guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::MasterRow].toInt()));
+    guide_->showChannel(search_->channelNumber(viewRow), guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::MasterRow].toInt()));
 }
