@@ -167,7 +167,7 @@ void renderStates(lumoButtons_H& button)
     button.setEnabled(false);
     probe.redraw();
     button.setEnabled(true);
-    if (button.Mode() != 0)
+    if (button.Mode() != btn::ButtonMode::Command)
         button.setValue(!button.Value());
     probe.redraw();
     checkSurface(button);

@@ -172,21 +172,21 @@ void Form1::createControls()
                                                 ":/pictures/buttons/on_top.xpm",
                                                 ":/pictures/buttons/strip_extras.xpm"};
     for (lumoButtons_H* button : {Command1, lumoButtons_H8})
-        button->setButtonStyle(2);
+        button->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
     for (int i = 0; i < 3; ++i) {
-        lumoButtons_H7[i]->setButtonStyle(2);
+        lumoButtons_H7[i]->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
         lumoButtons_H7[i]->setPicture(vistrelo::buttons::Picture::fromFile(QString::fromLatin1(modePictures[i])));
         lumoButtons_H7[i]->setPictureSize(3);
     }
     for (lumoButtons_H* button : lumoButtons_H1) {
-        button->setButtonStyle(2);
+        button->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
         button->setCaptionStyle(vistrelo::buttons::CaptionEffect::Engraved);
-        button->setCustomClick(1);
+        button->setCustomClick(vistrelo::buttons::ClickMove::Up);
     }
     for (lumoButtons_H* button : lumoButtons_H2) {
-        button->setButtonStyle(2);
+        button->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
         button->setCaptionStyle(vistrelo::buttons::CaptionEffect::Engraved);
-        button->setCustomClick(1);
+        button->setCustomClick(vistrelo::buttons::ClickMove::Up);
     }
 
     // The strip, mode buttons and frame stay above the player where they overlap it.

@@ -9,7 +9,7 @@ using Shapes = ButtonFixture;
 TEST_F(Shapes, RectangleOfStyle0CoversTheWindowAndGoesToTheMask)
 {
     EXPECT_TRUE(probe().windowRegion().contains(QRect(0, 0, 100, 30)));
-    button->setButtonStyle(1);
+    button->setButtonStyle(ButtonStyle::TwoLineBevel);
     for (const QPoint corner : {QPoint(0, 0), QPoint(0, 29), QPoint(99, 0), QPoint(99, 29)})
         EXPECT_FALSE(button->mask().contains(corner)) << corner.x() << "," << corner.y();
     EXPECT_TRUE(SameRegion(button->mask(), probe().windowRegion()));
@@ -17,7 +17,7 @@ TEST_F(Shapes, RectangleOfStyle0CoversTheWindowAndGoesToTheMask)
 
 TEST_F(Shapes, Style3CutsCornersOnlyWhileEnabled)
 {
-    button->setButtonStyle(3);
+    button->setButtonStyle(ButtonStyle::ThinFrame);
     EXPECT_TRUE(probe().windowRegion().contains(QPoint(0, 0)));
     EXPECT_FALSE(probe().windowRegion().contains(QPoint(99, 29)));
     button->setEnabled(false);
@@ -31,7 +31,7 @@ TEST_F(Shapes, Style3CutsCornersOnlyWhileEnabled)
 TEST_F(Shapes, SlantedShapeWidensANarrowButton)
 {
     lumoButtons_H* narrow = makeButton(QSize(24, 20));
-    narrow->setButtonShape(1);
+    narrow->setButtonShape(ButtonShape::SlantedLeft);
     EXPECT_EQ(narrow->width(), 29);
     EXPECT_EQ(probe(narrow).faceLeft(), 21);
     EXPECT_EQ(probe(narrow).faceRight(), 29);
@@ -45,7 +45,7 @@ TEST_F(Shapes, ShownButtonWidensThroughItsOwnResizeEvent)
     container->show();
     lumoButtons_H* narrow = makeButton(QSize(24, 20));
     narrow->show();
-    narrow->setButtonShape(3);
+    narrow->setButtonShape(ButtonShape::Parallelogram);
     EXPECT_EQ(narrow->width(), 29);
     EXPECT_EQ(probe(narrow).faceLeft(), 21);
     EXPECT_EQ(probe(narrow).faceRight(), 8);
@@ -56,8 +56,8 @@ TEST_F(Shapes, EllipsesFourAndFiveAreTheSame)
 {
     lumoButtons_H* four = makeButton(QSize(80, 40));
     lumoButtons_H* five = makeButton(QSize(80, 40));
-    four->setButtonShape(4);
-    five->setButtonShape(5);
+    four->setButtonShape(ButtonShape::ShadedEllipse);
+    five->setButtonShape(ButtonShape::ShadedEllipse2);
     EXPECT_TRUE(SameRegion(probe(four).windowRegion(), probe(five).windowRegion()));
     EXPECT_TRUE(SameRegion(*probe(four).innerRegion1(), *probe(five).innerRegion1()));
     EXPECT_TRUE(SameRegion(*probe(four).innerRegion2(), *probe(five).innerRegion2()));
@@ -78,7 +78,7 @@ TEST_F(Shapes, CustomShapeTakesThePicturesOutlineAndProportions)
 
     lumoButtons_H* shaped = makeButton(QSize(80, 80));
     shaped->setPicture(picture);
-    shaped->setButtonShape(7);
+    shaped->setButtonShape(ButtonShape::PictureOutlined);
     EXPECT_EQ(shaped->size(), QSize(80, 40)) << "the square button shrinks to the picture's proportions";
 
     // Stretched by 2: content (20, 8)-(59, 31), the near-key pixel at (30, 16)-(31, 17).
@@ -94,10 +94,10 @@ TEST_F(Shapes, CustomShapeTakesThePicturesOutlineAndProportions)
 TEST_F(Shapes, RemovingThePictureOfACustomShapeMakesItRectangular)
 {
     button->setPicture(framedBitmap(QSize(40, 20), QRect(10, 4, 20, 12)));
-    button->setButtonShape(8);
+    button->setButtonShape(ButtonShape::PictureShaded);
     const QRegion before = probe().windowRegion();
     button->setPicture(Picture());
-    EXPECT_EQ(button->ButtonShape(), 0);
+    EXPECT_EQ(button->ButtonShape(), ButtonShape::Rectangle);
     EXPECT_FALSE(SameRegion(probe().windowRegion(), before));
     EXPECT_TRUE(probe().windowRegion().contains(QRect(QPoint(0, 0), button->size())));
 }
@@ -107,7 +107,7 @@ TEST_F(Shapes, LoadedCustomShapeWithoutAPictureKeepsTheWindowsRegion)
     PropertyBag bag;
     bag.set(QStringLiteral("Shape"), 7);
     lumoButtons_H* b = loadButton(bag, QSize(50, 20));
-    EXPECT_EQ(b->ButtonShape(), 7);
+    EXPECT_EQ(b->ButtonShape(), ButtonShape::PictureOutlined);
     EXPECT_TRUE(probe(b).windowRegion().isEmpty()) << "no region was ever assigned";
     EXPECT_EQ(b->size(), QSize(50, 20));
 }
@@ -115,7 +115,7 @@ TEST_F(Shapes, LoadedCustomShapeWithoutAPictureKeepsTheWindowsRegion)
 TEST_F(Shapes, CustomClickMovesACommandButtonWhilePressed)
 {
     button->move(10, 10);
-    button->setCustomClick(4);
+    button->setCustomClick(ClickMove::DownRight);
     LumoProbe p = probe();
     p.setStateFlags(LumoProbe::kPressed | LumoProbe::kOver);
     p.redraw();
@@ -132,8 +132,8 @@ TEST_F(Shapes, CustomClickMovesACommandButtonWhilePressed)
 TEST_F(Shapes, CustomClickLeavesCheckBoxesInPlace)
 {
     button->move(10, 10);
-    button->setCustomClick(4);
-    button->setMode(1);
+    button->setCustomClick(ClickMove::DownRight);
+    button->setMode(ButtonMode::CheckBox);
     probe().setStateFlags(LumoProbe::kPressed | LumoProbe::kOver);
     probe().redraw();
     EXPECT_EQ(button->pos(), QPoint(10, 10));

@@ -107,8 +107,8 @@ void applyState(lumoButtons_H& button, const QString& state)
     } else if (state == QLatin1String("disabled")) {
         button.setEnabled(false);
     } else if (state == QLatin1String("checked")) {
-        if (button.Mode() == 0)
-            button.setMode(1);  // only check boxes and option buttons can be checked
+        if (button.Mode() == ButtonMode::Command)
+            button.setMode(ButtonMode::CheckBox);  // only check boxes and option buttons can be checked
         button.setValue(true);
     }
     probe.redraw();
