@@ -54,7 +54,7 @@ protected:
         p.setStateFlags(LumoProbe::kOver | LumoProbe::kPressed);
         p.setHovering(true);
         p.setHeld(true);
-        p.redraw();
+        b->Refresh();
     }
 
     // The size the caption font gives `text` laid out the way the button measures it.

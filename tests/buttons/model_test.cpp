@@ -330,8 +330,8 @@ TEST_F(Model, CaptionFontFollowsTheFontInPixels)
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(8.25);
     button->setFont(font);
-    EXPECT_EQ(probe().captionFontPixelSize(), 11);
-    EXPECT_EQ(probe().captionFontFamily(), "Arial");
+    EXPECT_EQ(probe().backBuffer().font().pixelSize(), 11);
+    EXPECT_EQ(probe().backBuffer().font().family(), "Arial");
 }
 
 // --- Hover-colour locks ---

@@ -13,7 +13,7 @@ TEST_F(Paint, ShineDarkensEachRowTo25BelowTheFill)
     lumoButtons_H* b = makeButton(QSize(100, 20));
     b->setBackColor(0xC0C0C0);
     b->setButtonStyle(ButtonStyle::RoundedBevel);
-    const Colour fill = probe(b).faceColor();
+    const Colour fill = buttons::faceColours(ButtonStyle::RoundedBevel, 0xC0C0C0, 0xC0C0C0).normal;
     ASSERT_EQ(fill, 0xF1F1F0);
     const QImage& surface = probe(b).surface();
     // Rows 0-2 and 17-19 lie under the bevel. -25/20 * 3 = -3.75 goes to -4,
@@ -89,7 +89,7 @@ TEST_P(FaceColourTest, FillsTheFaceWithTheStylesColour)
         button->setMode(ButtonMode::CheckBox);
         button->setValue(true);
     }
-    p.redraw();
+    button->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 50, 15), c.expected(kBack, kHover)) << std::hex << pixelAt(p.surface(), 50, 15);
 }
 
@@ -99,9 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Styles, FaceColourTest, ::testing::ValuesIn(kFaceCases)
 TEST_F(Paint, SystemButtonFaceResolvesThroughThePalette)
 {
     const Colour paletteFace = buttons::fromQColor(button->palette().color(QPalette::Button));
-    EXPECT_EQ(probe().faceColor(), paletteFace);
-    EXPECT_EQ(probe().checkedFaceColor(), 0xE0E0DF);
     EXPECT_EQ(pixelAt(probe().surface(), 50, 15), paletteFace);
+    button->setMode(ButtonMode::CheckBox);
+    button->setValue(true);
+    EXPECT_EQ(pixelAt(probe().surface(), 50, 15), 0xE0E0DF) << "the checked face";
 }
 
 TEST_F(Paint, GradientRunsFromTheFaceAndGivesWayToADistinctHoverColour)
@@ -117,7 +118,7 @@ TEST_F(Paint, GradientRunsFromTheFaceAndGivesWayToADistinctHoverColour)
     LumoProbe p = probe();
     p.setStateFlags(LumoProbe::kOver);
     p.setHovering(true);
-    p.redraw();
+    button->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 3, 15), 0x00FF00);
     EXPECT_EQ(pixelAt(p.surface(), 96, 15), 0x00FF00);
 }
@@ -129,7 +130,7 @@ TEST_F(Paint, ARedrawThatMovesTheWindowKeepsThePreviousPicture)
     const QImage before = probe().surface();
     LumoProbe p = probe();
     p.setStateFlags(LumoProbe::kOver | LumoProbe::kPressed);
-    p.redraw();
+    button->Refresh();
     EXPECT_TRUE(p.stateFlags() & LumoProbe::kMoved);
     EXPECT_EQ(p.surface(), before) << "the pressed face is not drawn while moved";
 }
@@ -143,7 +144,7 @@ TEST_F(Paint, BlackOutlinedEllipseIsFramedOnlyWhileHovered)
     EXPECT_EQ(pixelAt(p.surface(), 40, 0), 0x00FF00);
     p.setStateFlags(LumoProbe::kOver);
     p.setHovering(true);
-    p.redraw();
+    b->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 40, 0), buttons::kBlack);
     EXPECT_EQ(pixelAt(p.surface(), 40, 20), 0x00FF00);
 }
@@ -167,7 +168,7 @@ TEST_F(Paint, Style2EllipseOutlineGoesOnTheWindowNotTheBuffer)
     LumoProbe p = probe(b);
     p.setStateFlags(LumoProbe::kOver);
     p.setHovering(true);
-    p.redraw();
+    b->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 40, 1), 0x0096E7);
     EXPECT_NE(buttons::fromQRgb(p.backBuffer().image().pixel(40, 1)), 0x0096E7);
 }

@@ -236,7 +236,7 @@ TEST_F(Persistence, LoadingDrawsOnceTheShapeIsBuilt)
     bag.set(QStringLiteral("BackStyle"), 1);
     bag.set(QStringLiteral("cBack"), 0x00FF00);
     lumoButtons_H* b = loadButton(bag);
-    EXPECT_FALSE(probe(b).windowRegion().contains(QPoint(0, 0)));
+    EXPECT_FALSE(b->mask().contains(QPoint(0, 0)));
     EXPECT_EQ(pixelAt(probe(b).surface(), 50, 15), 0x00FF00);
 }
 

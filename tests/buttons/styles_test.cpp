@@ -47,7 +47,7 @@ void applyState(lumoButtons_H* b, State state)
         break;
     case State::UncheckedBox: b->setMode(ButtonMode::CheckBox); break;
     }
-    p.redraw();
+    b->Refresh();
 }
 
 // The twelve sides in the order of the edge-colour table: inner, middle, outer ring, each
@@ -278,7 +278,7 @@ TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
     for (const QPoint p : {QPoint(1, 1), QPoint(1, 28), QPoint(98, 1), QPoint(98, 28)})
         EXPECT_EQ(pixelAt(s, p.x(), p.y()), 0x733C00) << p.x() << "," << p.y();
     for (const QPoint p : {QPoint(0, 0), QPoint(0, 29), QPoint(99, 0), QPoint(99, 29)})
-        EXPECT_FALSE(probe().windowRegion().contains(p)) << "cut from the window " << p.x() << "," << p.y();
+        EXPECT_FALSE(button->mask().contains(p)) << "cut from the window " << p.x() << "," << p.y();
 }
 
 TEST_F(Styles, SlantedShapesKeepTheBevelAlongTheSlant)
@@ -327,7 +327,7 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
         EXPECT_GT(framed, 20);
         EXPECT_GT(gaps, 20) << "dotted";
         b->setUserMode(true);
-        probe(b).redraw();
+        b->Refresh();
         EXPECT_EQ(pixelAt(probe(b).surface(), 0, 0), kBack) << "no frame at run time";
     }
 }
