@@ -2,7 +2,6 @@
 // send it: setting the caption (layout and drawing) and one full redraw and repaint, as in
 // the main window's list.
 #include "buttons/lumo_buttons_h.h"
-#include "buttons/lumo_probe.h"
 
 #include <QApplication>
 #include <QImage>
@@ -36,7 +35,6 @@ int main(int argc, char** argv)
     button.resize(150, 33);
     button.show();
     QApplication::processEvents();
-    vistrelo::buttons::LumoProbe probe(button);
     QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
     const QString word = QStringLiteral("Channel ");
     for (const qsizetype size : {qsizetype(32), qsizetype(1) << 10, qsizetype(64) << 10, qsizetype(1) << 20}) {
@@ -49,7 +47,7 @@ int main(int argc, char** argv)
                 button.setCaption(text);
             });
             const double paint = medianMs(runs, [&] {
-                probe.redraw();
+                button.Refresh();
                 button.render(&image);
             });
             std::printf("caption %8lld chars (%-8s)  set %8.3f ms  repaint %8.3f ms  (median of %d)\n",

@@ -144,32 +144,32 @@ void checkSurface(lumoButtons_H& button)
              QStringLiteral("%1x%2 / %3x%4")
                  .arg(surface.width()).arg(surface.height()).arg(button.width()).arg(button.height()));
     const QRect bounds = button.rect().adjusted(0, 0, 1, 1);
-    FUZZ_CHECK(probe.windowRegion().isEmpty() || bounds.contains(probe.windowRegion().boundingRect()));
+    FUZZ_CHECK(button.mask().isEmpty() || bounds.contains(button.mask().boundingRect()));
 }
 
 // Every look: as restored, hovered, pressed, as the window's default, disabled, checked.
 void renderStates(lumoButtons_H& button)
 {
     btn::LumoProbe probe(button);
-    probe.redraw();
+    button.Refresh();
     checkSurface(button);
     probe.setStateFlags(probe.stateFlags() | btn::LumoProbe::kOver);
     probe.setHovering(true);
-    probe.redraw();
+    button.Refresh();
     probe.setStateFlags(probe.stateFlags() | btn::LumoProbe::kPressed);
     probe.setHeld(true);
-    probe.redraw();
+    button.Refresh();
     checkSurface(button);
     probe.setStateFlags(0);
     probe.setHovering(false);
     probe.setHeld(false);
     button.setDisplayAsDefault(true);
     button.setEnabled(false);
-    probe.redraw();
+    button.Refresh();
     button.setEnabled(true);
-    if (button.Mode() != 0)
+    if (button.Mode() != btn::ButtonMode::Command)
         button.setValue(!button.Value());
-    probe.redraw();
+    button.Refresh();
     checkSurface(button);
     // And once through the widget's own paint event.
     if (button.grab().isNull() && !button.size().isEmpty())
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString differs;
     if (!sameBag(first, saved(*restored), &differs))
         fail("saved pairs restore differently", differs);
-    btn::LumoProbe(*restored).redraw();
+    restored->Refresh();
     checkSurface(*restored);
     return 0;
 }

@@ -2,12 +2,12 @@
 
 namespace vistrelo::buttons {
 
-EdgePoints edgePoints(int SW, int SH, int faceLeft, int faceRight, int shape)
+EdgePoints edgePoints(int SW, int SH, int faceLeft, int faceRight, ButtonShape shape)
 {
     const int L = faceLeft;
     const int R = faceRight;
-    const int dx = shape == 1 || shape == 3 ? 1 : 0;
-    const int dy = shape == 2 || shape == 3 ? 1 : 0;
+    const int dx = slantsLeft(shape) ? 1 : 0;
+    const int dy = slantsRight(shape) ? 1 : 0;
     EdgePoints p;
     p[0] = QPoint(L + 2 - 4 * dx, SH - 3);
     p[1] = QPoint(2 + 2 * dx, 2);

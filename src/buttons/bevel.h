@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buttons/back_buffer.h"
+#include "buttons/button_codes.h"
 
 #include <QPoint>
 #include <array>
@@ -14,10 +15,10 @@ using EdgePoints = std::array<QPoint, 16>;
 // middle ring's, 9-12 the outer ring's. kNoColour leaves a side undrawn.
 using EdgeColours = std::array<Colour, 13>;
 
-// The corners of the three rings on a SW x SH button of `shape` (0..3) whose straight face
+// The corners of the three rings on a SW x SH rectangular or slanted button whose straight face
 // runs from faceLeft to faceRight. On a rectangle the rings are (2, 2)-(SW - 3, SH - 3),
 // (1, 1)-(SW - 2, SH - 2) and (0, 0)-(SW - 1, SH - 1).
-EdgePoints edgePoints(int SW, int SH, int faceLeft, int faceRight, int shape);
+EdgePoints edgePoints(int SW, int SH, int faceLeft, int faceRight, ButtonShape shape);
 
 // Draws the rings in their colours; `outerPenStyle` (a PenStyle, or -1 for solid) is the
 // outer ring's pen. The bottom of the outer ring is drawn once more to its full length,

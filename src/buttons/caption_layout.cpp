@@ -7,26 +7,26 @@
 
 namespace vistrelo::buttons {
 
-ContentArea contentArea(int shape, int SW, int faceLeft, int faceRight)
+ContentArea contentArea(ButtonShape shape, int SW, int faceLeft, int faceRight)
 {
     const int L = faceLeft;
     const int R = faceRight;
     switch (shape) {
-    case 1: {
+    case ButtonShape::SlantedLeft: {
         const int left = L - L / 3 + 3;
         return {left, SW, SW - left};
     }
-    case 2: {
+    case ButtonShape::SlantedRight: {
         const int right = (SW - R) / 3 + R;
         return {0, right, right};
     }
-    case 3: {
+    case ButtonShape::Parallelogram: {
         const int left = L - L / 3 + 3;
         const int right = (SW - R) / 3 + R;
         return {left, right, right - left};
     }
-    case 7:
-    case 8: return {3, R - 3, R - 3};
+    case ButtonShape::PictureOutlined:
+    case ButtonShape::PictureShaded: return {3, R - 3, R - 3};
     default: return {0, SW, R};
     }
 }
@@ -51,12 +51,12 @@ CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& 
     int reserveBottom = 0;
     if (in.hasPicture && imgSize <= 32) {
         switch (in.pictureAlign) {
-        case 0:
-        case 1: reserveLeft = imgSize; break;
-        case 2:
-        case 3: reserveRight = imgSize; break;
-        case 4: reserveTop = imgSize; break;
-        case 5: reserveBottom = imgSize; break;
+        case PicturePlace::Left:
+        case PicturePlace::LeftOfCaption: reserveLeft = imgSize; break;
+        case PicturePlace::Right:
+        case PicturePlace::RightOfCaption: reserveRight = imgSize; break;
+        case PicturePlace::AboveCaption: reserveTop = imgSize; break;
+        case PicturePlace::BelowCaption: reserveBottom = imgSize; break;
         default: break;
         }
     }
@@ -65,13 +65,15 @@ CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& 
     int textH = 0;
     if (in.hasCaption) {
         const bool beside = reserveLeft > 0 || reserveRight > 0;
-        const bool stacked = (in.pictureAlign == 4 || in.pictureAlign == 5) && (reserveTop > 0 || reserveBottom > 0);
+        const bool aboveOrBelow =
+            in.pictureAlign == PicturePlace::AboveCaption || in.pictureAlign == PicturePlace::BelowCaption;
+        const bool stacked = aboveOrBelow && (reserveTop > 0 || reserveBottom > 0);
         const int maxW = area.width - 8 - (beside ? imgSize : 0);
         const int maxH = SH - 8 - (stacked ? imgSize : 0);
         const QSize block = measure ? measure(maxW, maxH) : QSize();
         int textW = block.width();
         textH = block.height();
-        if (in.captionStyle != 0) {
+        if (in.captionStyle != CaptionEffect::Flat) {
             textW += 2;  // room for the shadow pair
             textH += 2;
         }
@@ -80,10 +82,10 @@ CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& 
             dx = area.left + 4 + reserveLeft + (reserveLeft > 0 ? 4 : 0);
         } else if (in.captionAlign == 1) {
             dx = area.rightLimit - reserveRight - 4 - textW - (reserveRight > 0 ? 4 : 0);
-        } else if (reserveLeft > 0 && in.pictureAlign == 1) {
+        } else if (reserveLeft > 0 && in.pictureAlign == PicturePlace::LeftOfCaption) {
             // Picture and caption centred as one group, the picture on the left.
             dx = area.left + 4 + reserveLeft + (area.width - (textW + reserveLeft + 4)) / 2;
-        } else if (reserveRight > 0 && in.pictureAlign == 3) {
+        } else if (reserveRight > 0 && in.pictureAlign == PicturePlace::RightOfCaption) {
             dx = area.left + (area.width - (textW + reserveRight + 4)) / 2;
         } else {
             dx = area.left + reserveLeft + (area.width - reserveLeft - reserveRight - textW) / 2;
@@ -95,18 +97,18 @@ CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& 
     if (in.hasPicture) {
         int left = area.left + 4;
         switch (in.pictureAlign) {
-        case 1: left = in.hasCaption ? cap.left - 4 - reserveLeft : area.left + 4; break;
-        case 2: left = area.rightLimit - 4 - reserveRight; break;
-        case 3: left = in.hasCaption ? cap.right + 4 : area.rightLimit - 4 - reserveRight; break;
+        case PicturePlace::LeftOfCaption: left = in.hasCaption ? cap.left - 4 - reserveLeft : area.left + 4; break;
+        case PicturePlace::Right: left = area.rightLimit - 4 - reserveRight; break;
+        case PicturePlace::RightOfCaption: left = in.hasCaption ? cap.right + 4 : area.rightLimit - 4 - reserveRight; break;
         default: break;
         }
         int top = 0;
-        if (in.pictureAlign == 4) {
+        if (in.pictureAlign == PicturePlace::AboveCaption) {
             const int t = (SH - (textH + reserveTop)) / 2;
             top = t;
             cap = cap.translated(0, t + 2 + reserveTop);
             left = (area.width - imgSize) / 2 + area.left;
-        } else if (in.pictureAlign == 5) {
+        } else if (in.pictureAlign == PicturePlace::BelowCaption) {
             const int t = (SH - (textH + reserveBottom)) / 2;
             top = t + textH + 4;
             cap = cap.translated(0, t + 2);
@@ -135,7 +137,7 @@ CaptionLayout layoutCaption(const CaptionLayoutInput& in, const CaptionMeasure& 
 
     switch (imgSize) {
     case 40:
-        pic = in.shape == 6 ? PixelRect{1, 1, SW - 1, SH - 1} : PixelRect{3, 3, SW - 3, SH - 3};
+        pic = in.shape == ButtonShape::OutlinedEllipse ? PixelRect{1, 1, SW - 1, SH - 1} : PixelRect{3, 3, SW - 3, SH - 3};
         out.rebuildPicture = true;
         break;
     case 48:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buttons/back_buffer.h"
+#include "buttons/button_codes.h"
 
 #include <QSize>
 #include <functional>
@@ -14,19 +15,19 @@ struct ContentArea {
     int rightLimit = 0;
     int width = 0;
 };
-ContentArea contentArea(int shape, int SW, int faceLeft, int faceRight);
+ContentArea contentArea(ButtonShape shape, int SW, int faceLeft, int faceRight);
 
 struct CaptionLayoutInput {
     int SW = 0;
     int SH = 0;
-    int shape = 0;
+    ButtonShape shape = ButtonShape::Rectangle;
     int faceLeft = 0;
     int faceRight = 0;
     bool hasCaption = false;
     int captionAlign = 2;  // 0 left, 1 right, 2 centre
-    int captionStyle = 0;  // 1 and 2 need room for the shadow pair
+    CaptionEffect captionStyle = CaptionEffect::Flat;  // the effects need room for the shadow pair
     bool hasPicture = false;
-    int pictureAlign = 0;
+    PicturePlace pictureAlign = PicturePlace::Left;
     int imgSize = 16;
     QSize pictureSize;  // natural size, for fitting at imgSize 48
 };

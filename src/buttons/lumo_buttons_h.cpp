@@ -19,7 +19,7 @@ lumoButtons_H::~lumoButtons_H()
     if (hovering_)
         hoverTimer_.stop();
     // The group holds no reference that outlives us, but it must not keep an empty slot.
-    if (mode_ == 2) {
+    if (mode_ == ButtonMode::OptionButton) {
         if (OptionGroup* group = OptionGroup::of(container_))
             group->leave(this);
     }
@@ -35,7 +35,7 @@ bool lumoButtons_H::event(QEvent* event)
         return true;
     if (event->type() == QEvent::ParentChange) {
         // A reparented option button moves to its new container's group.
-        const bool inGroup = mode_ == 2;
+        const bool inGroup = mode_ == ButtonMode::OptionButton;
         if (inGroup)
             OptionToggle(kLeaveGroup);
         container_ = parentWidget();

@@ -45,13 +45,12 @@ public:
 
     // --- Properties, in the order of the control's interface ---
 
-    // Eight looks, 0..7.
-    int ButtonStyle() const { return buttonStyle_; }
-    void setButtonStyle(int Style);
+    // Eight looks.
+    vistrelo::buttons::ButtonStyle ButtonStyle() const { return buttonStyle_; }
+    void setButtonStyle(vistrelo::buttons::ButtonStyle Style);
 
-    // 0 command button, 1 check box, 2 option button.
-    int Mode() const { return mode_; }
-    void setMode(int nMode);
+    vistrelo::buttons::ButtonMode Mode() const { return mode_; }
+    void setMode(vistrelo::buttons::ButtonMode nMode);
 
     // "||" is a line break; "&" marks the access key ("&&" shows one "&").
     QString Caption() const { return caption_; }
@@ -64,13 +63,13 @@ public:
     vistrelo::buttons::CaptionEffect CaptionStyle() const { return captionStyle_; }
     void setCaptionStyle(vistrelo::buttons::CaptionEffect nStyle);
 
-    // 0 normal press; 1..8 move the window one pixel while pressed (custom shapes).
-    int CustomClick() const { return customClick_; }
-    void setCustomClick(int nOpt);
+    // A normal press, or a one-pixel move of the window while pressed (custom shapes).
+    vistrelo::buttons::ClickMove CustomClick() const { return customClick_; }
+    void setCustomClick(vistrelo::buttons::ClickMove nOpt);
 
-    // 0 rectangle, 1..3 slanted, 4..6 ellipse, 7 and 8 cut from the picture.
-    int ButtonShape() const { return buttonShape_; }
-    void setButtonShape(int nShape);
+    // Rectangle, slanted, ellipse, or cut from the picture.
+    vistrelo::buttons::ButtonShape ButtonShape() const { return buttonShape_; }
+    void setButtonShape(vistrelo::buttons::ButtonShape nShape);
 
     const vistrelo::buttons::Picture& Picture() const { return picture_; }
     void setPicture(const vistrelo::buttons::Picture& xPic);
@@ -304,13 +303,13 @@ private:
     void CheckHover(int timerId);
 
     // Properties.
-    int buttonStyle_ = 0;
-    int mode_ = 0;
+    vistrelo::buttons::ButtonStyle buttonStyle_ = vistrelo::buttons::ButtonStyle::Classic;
+    vistrelo::buttons::ButtonMode mode_ = vistrelo::buttons::ButtonMode::Command;
     QString caption_;
     int captionAlign_ = 2;
     vistrelo::buttons::CaptionEffect captionStyle_ = vistrelo::buttons::CaptionEffect::Flat;
-    int customClick_ = 0;
-    int buttonShape_ = 0;
+    vistrelo::buttons::ClickMove customClick_ = vistrelo::buttons::ClickMove::None;
+    vistrelo::buttons::ButtonShape buttonShape_ = vistrelo::buttons::ButtonShape::Rectangle;
     vistrelo::buttons::Picture picture_;
     vistrelo::buttons::PicturePlace pictureAlign_ = vistrelo::buttons::PicturePlace::Left;
     bool showFocusRect_ = true;

@@ -37,9 +37,9 @@ void lumoButtons_H::LayoutCaption(bool& rebuildPicture)
     in.faceRight = faceRight_;
     in.hasCaption = !caption_.isEmpty();
     in.captionAlign = captionAlign_;
-    in.captionStyle = int(captionStyle_);
+    in.captionStyle = captionStyle_;
     in.hasPicture = pictureWidth_ + pictureHeight_ > 0;
-    in.pictureAlign = int(pictureAlign_);
+    in.pictureAlign = pictureAlign_;
     in.imgSize = imgSize_ > 0 ? imgSize_ : 16;
     in.pictureSize = QSize(pictureWidth_, pictureHeight_);
 
@@ -63,14 +63,15 @@ void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFla
 {
     PixelRect cap = captionRect_;
     PixelRect pic = pictureRect_;
-    if ((valueFlag || pressedLook()) && buttonStyle_ != 3) {
-        const int dx = buttonShape_ <= 3 ? 1 : 0;
+    if ((valueFlag || pressedLook()) && buttonStyle_ != ButtonStyle::ThinFrame) {
+        const int dx = hasStraightEdges(buttonShape_) ? 1 : 0;
         cap = cap.translated(dx, 1);
         pic = pic.translated(dx, 1);
     }
-    if (!value_ || buttonShape_ < 7)
+    if (!value_ || !isCustomShape(buttonShape_))
         DrawPicture(pic);
-    if (caption_.isEmpty() || (buttonShape_ > 4 && !value_))
+    // Shapes 5 to 8 show their caption only while checked.
+    if (caption_.isEmpty() || (buttonShape_ > ButtonShape::ShadedEllipse && !value_))
         return;
 
     const QString text = displayCaption();
@@ -87,7 +88,7 @@ void lumoButtons_H::DrawContent(Colour face, Colour captionColour, bool valueFla
         else if (!value_ && gradientMode_ != 0)
             colour = TranslateColor(foreColor_);
         else
-            colour = buttonStyle_ == 7 ? captionColour : TranslateColor(foreColor_);
+            colour = buttonStyle_ == ButtonStyle::Darkening ? captionColour : TranslateColor(foreColor_);
         if (captionStyle_ != CaptionEffect::Flat) {
             const std::int16_t d = captionStyle_ == CaptionEffect::Engraved ? 40 : -40;
             draw(cap.translated(-1, 0), Shade(face, d, false));

@@ -132,7 +132,7 @@ void lumoButtons_H::mouseReleaseEvent(QMouseEvent* event)
         // Qt lets go of the pointer with this release.
         setFlag(kPressed, false);
         drawingDelayed_ = false;
-        if (mode_ == 0)
+        if (mode_ == ButtonMode::Command)
             Redraw();  // check boxes and options redraw through the Value change of the click
         // The platform's click rule: a left press on the button released over it.
         click = clickArmed_ && hitsButton(event->position());
@@ -164,8 +164,8 @@ void lumoButtons_H::clickHandling()
 {
     if (lastButton_ != 1)
         return;
-    if (mode_ == 1 || mode_ == 2) {
-        if (mode_ == 2 && value_)
+    if (mode_ != ButtonMode::Command) {
+        if (mode_ == ButtonMode::OptionButton && value_)
             return;  // a checked option button stays checked and raises nothing
         setValue(!value_);
     }
@@ -239,7 +239,7 @@ void lumoButtons_H::keyReleaseEvent(QKeyEvent* event)
             setFlag(kPressed, false);
             pressedByKey_ = false;
             lastButton_ = 1;
-            if (mode_ == 0) {
+            if (mode_ == ButtonMode::Command) {
                 Redraw();
                 clickHandling();
             } else {
@@ -251,7 +251,7 @@ void lumoButtons_H::keyReleaseEvent(QKeyEvent* event)
     } else if (isArrowKey(KeyCode)) {
         KeyCode = 0;
         // With the arrow's press having moved the focus here, this checks the option.
-        if (mode_ == 2 && !value_) {
+        if (mode_ == ButtonMode::OptionButton && !value_) {
             lastButton_ = 1;
             clickHandling();
         }
@@ -268,7 +268,7 @@ void lumoButtons_H::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     // Moving into an option group where nothing is checked checks the focused option.
-    if (mode_ == 2 && !value_ && !OptionToggle(kAskGroup)) {
+    if (mode_ == ButtonMode::OptionButton && !value_ && !OptionToggle(kAskGroup)) {
         lastButton_ = 1;
         clickHandling();
     }
@@ -319,7 +319,7 @@ bool lumoButtons_H::shortcutEvent(QShortcutEvent* event)
 void lumoButtons_H::AccessKeyPress(short KeyAscii)
 {
     const bool enterOrEscape = KeyAscii == keys::kReturn || KeyAscii == keys::kEscape;
-    if (enterOrEscape && mode_ != 0)
+    if (enterOrEscape && mode_ != ButtonMode::Command)
         return;  // a default or cancel check box or option button ignores the key
     if (!enterOrEscape && !flag(kDefaultLook))
         Redraw();

@@ -54,7 +54,7 @@ void lumoButtons_H::redraw(bool refreshSurface)
         return;
     }
     ++redrawCount_;
-    if (buttonStyle_ < 0 || buttonStyle_ > 7)
+    if (!isKnown(buttonStyle_))
         return;
 
     // What every style does first: its face and gradient, and the background.
@@ -81,7 +81,7 @@ void lumoButtons_H::redraw(bool refreshSurface)
         DrawFocus(*drawing.focus);
 
     BackBuffer(false);
-    if (result > 1 && buttonShape_ >= 4 && buttonShape_ <= 8)
+    if (result > 1 && (isEllipse(buttonShape_) || isCustomShape(buttonShape_)))
         OutlineShape(drawing.edgeColours[12]);
     surfaceStale_ = false;
     if (refreshSurface && !painting_)
@@ -96,12 +96,13 @@ short lumoButtons_H::PaintBackground(Colour face, Colour gradient, Colour hover)
     const bool pushed = pressedLook();
     if (hover < 0)
         hover = face;
-    const bool hoverFill = hovering_ && ((mode_ == 0 && !pushed) || (mode_ > 0 && !value_));
+    const bool command = mode_ == ButtonMode::Command;
+    const bool hoverFill = hovering_ && ((command && !pushed) || (!command && !value_));
     const Colour fill = hoverFill ? hover : face;
     const int bufferWidth = buffer_.width();
     const int bufferHeight = buffer_.height();
 
-    if (gradientMode_ != 0 && !value_ && buttonShape_ < 7) {
+    if (gradientMode_ != 0 && !value_ && !isCustomShape(buttonShape_)) {
         if (hovering_ && !pushed && gradientColor_ != hoverBackColor_) {
             buffer_.DrawRect(0, 0, bufferWidth, bufferHeight, hover);  // a plain hover fill replaces the gradient
         } else {
@@ -109,7 +110,7 @@ short lumoButtons_H::PaintBackground(Colour face, Colour gradient, Colour hover)
                 gradient = face;
             buffer_.GradientFill(face, gradient, gradientMode_, screenPixels());
         }
-    } else if (buttonStyle_ == 2 && (Enabled() || mode_ > 0) && bufferHeight > 0) {
+    } else if (buttonStyle_ == ButtonStyle::RoundedBevel && (Enabled() || !command) && bufferHeight > 0) {
         // The shine: each row a little darker, 25 below the fill at the bottom edge.
         const float perRow = 25.0f / float(bufferHeight);
         for (int row = 0; row <= bufferHeight; ++row) {

@@ -16,6 +16,14 @@ int readEnum(const PropertyBag& bag, const QString& key, int fallback, int low, 
     return value >= low && value <= high ? value : fallback;
 }
 
+// A saved code; one that names none of its values takes `fallback`.
+template <typename Code>
+Code readCode(const PropertyBag& bag, const QString& key, Code fallback)
+{
+    const auto code = static_cast<Code>(toLong(bag.ReadProperty(key), codeNumber(fallback)));
+    return isKnown(code) ? code : fallback;
+}
+
 Colour readColour(const PropertyBag& bag, const QString& key, Colour fallback)
 {
     return toLong(bag.ReadProperty(key), fallback);
@@ -78,34 +86,34 @@ void lumoButtons_H::ReadProperties(const PropertyBag& PropBag)
 
     caption_ = bag.ReadProperty(QStringLiteral("Caption"), QString()).toString();
     captionAlign_ = readEnum(bag, QStringLiteral("CapAlign"), 2, 0, 2);
-    buttonStyle_ = readEnum(bag, QStringLiteral("BackStyle"), 0, 0, 7);
-    buttonShape_ = readEnum(bag, QStringLiteral("Shape"), 0, 0, 8);
+    buttonStyle_ = readCode(bag, QStringLiteral("BackStyle"), ButtonStyle::Classic);
+    buttonShape_ = readCode(bag, QStringLiteral("Shape"), ButtonShape::Rectangle);
     gradientMode_ = readEnum(bag, QStringLiteral("Gradient"), 0, 0, 4);
     gradientColor_ = readColour(bag, QStringLiteral("cGradient"), kSystemButtonFace);
     foreColor_ = readColour(bag, QStringLiteral("cFore"), kSystemButtonText);
     if (bag.contains(QStringLiteral("Font")))
         setBaseFont(readFont(bag.ReadProperty(QStringLiteral("Font")), font()));
     showFocusRect_ = toBoolean(bag.ReadProperty(QStringLiteral("Focus")), true);
-    mode_ = readEnum(bag, QStringLiteral("Mode"), 0, 0, 2);
+    mode_ = readCode(bag, QStringLiteral("Mode"), ButtonMode::Command);
     value_ = toBoolean(bag.ReadProperty(QStringLiteral("Value")), false);
-    customClick_ = readEnum(bag, QStringLiteral("CustomClick"), 0, 0, 8);
+    customClick_ = readCode(bag, QStringLiteral("CustomClick"), ClickMove::None);
     picture_ = readPicture(bag.ReadProperty(QStringLiteral("Image")));
     const int size = toLong(bag.ReadProperty(QStringLiteral("ImgSize")), 16);
     imgSize_ = short(size == 0 || (size >= 16 && size <= 48 && size % 8 == 0) ? size : 16);
-    pictureAlign_ = PicturePlace(readEnum(bag, QStringLiteral("ImgAlign"), 0, 0, 5));
+    pictureAlign_ = readCode(bag, QStringLiteral("ImgAlign"), PicturePlace::Left);
     hoverForeColor_ = readColour(bag, QStringLiteral("cFHover"), kSystemButtonText);
     setBaseEnabled(toBoolean(bag.ReadProperty(QStringLiteral("Enabled")), true));
     backColor_ = readColour(bag, QStringLiteral("cBack"), formBackColor());
     hoverBackColor_ = readColour(bag, QStringLiteral("cBHover"), backColor_);
     hoverColorLocks_ = toLong(bag.ReadProperty(QStringLiteral("LockHover")), 0);
-    captionStyle_ = CaptionEffect(readEnum(bag, QStringLiteral("CapStyle"), 0, 0, 2));
+    captionStyle_ = readCode(bag, QStringLiteral("CapStyle"), CaptionEffect::Flat);
     setMouseIcon(readPicture(bag.ReadProperty(QStringLiteral("mIcon"))));
     setMousePointer(toLong(bag.ReadProperty(QStringLiteral("mPointer")), 0));
 
     refreshPictureFacts();
     refreshFaceColours();
     setCaption(caption_);
-    if (mode_ == 2)
+    if (mode_ == ButtonMode::OptionButton)
         OptionToggle(kJoinGroup);
     drawingDelayed_ = false;
     ResizeHandling();
@@ -116,8 +124,8 @@ void lumoButtons_H::WriteProperties(PropertyBag& PropBag) const
     PropertyBag& bag = PropBag;
     bag.WriteProperty(QStringLiteral("Caption"), caption_, QString());
     bag.WriteProperty(QStringLiteral("CapAlign"), captionAlign_, 2);
-    bag.WriteProperty(QStringLiteral("BackStyle"), buttonStyle_, 0);
-    bag.WriteProperty(QStringLiteral("Shape"), buttonShape_, 0);
+    bag.WriteProperty(QStringLiteral("BackStyle"), codeNumber(buttonStyle_), 0);
+    bag.WriteProperty(QStringLiteral("Shape"), codeNumber(buttonShape_), 0);
     bag.WriteProperty(QStringLiteral("Font"), font());
     bag.WriteProperty(QStringLiteral("cFore"), foreColor_, kTextDefault);
     bag.WriteProperty(QStringLiteral("cFHover"), hoverForeColor_, kTextDefault);
@@ -126,11 +134,11 @@ void lumoButtons_H::WriteProperties(PropertyBag& PropBag) const
     bag.WriteProperty(QStringLiteral("LockHover"), hoverColorLocks_, 0);
     bag.WriteProperty(QStringLiteral("cGradient"), gradientColor_, kFaceDefault);
     bag.WriteProperty(QStringLiteral("Gradient"), gradientMode_, 0);
-    bag.WriteProperty(QStringLiteral("CapStyle"), int(captionStyle_), 0);
-    bag.WriteProperty(QStringLiteral("Mode"), mode_);
+    bag.WriteProperty(QStringLiteral("CapStyle"), codeNumber(captionStyle_), 0);
+    bag.WriteProperty(QStringLiteral("Mode"), codeNumber(mode_));
     bag.WriteProperty(QStringLiteral("Value"), value_);
-    bag.WriteProperty(QStringLiteral("CustomClick"), customClick_, 0);
-    bag.WriteProperty(QStringLiteral("ImgAlign"), int(pictureAlign_), 0);
+    bag.WriteProperty(QStringLiteral("CustomClick"), codeNumber(customClick_), 0);
+    bag.WriteProperty(QStringLiteral("ImgAlign"), codeNumber(pictureAlign_), 0);
     if (!picture_.isNull())
         bag.WriteProperty(QStringLiteral("Image"), QVariant::fromValue(picture_));
     // A loaded size of 0 stands for the default.

@@ -6,7 +6,8 @@ namespace vistrelo::buttons {
 
 // A look inside one button for the render tool and the tests: its state, caches, shape
 // and the picture it shows, which the windows never need. The styles themselves are
-// functions of buttons/style_render.h and are tested without a button.
+// functions of buttons/style_render.h and are tested without a button; the window's
+// region is its mask, and Refresh() redraws.
 class LumoProbe {
 public:
     using Flag = lumoButtons_H::StateFlag;
@@ -27,15 +28,12 @@ public:
     short imgSize() const { return b_.imgSize_; }
     short lastButton() const { return b_.lastButton_; }
 
-    Colour faceColor() const { return b_.faceColor_; }
-    Colour checkedFaceColor() const { return b_.checkedFaceColor_; }
     Colour containerBackColor() const { return b_.containerBackColor_; }
 
     const QImage& shapeBitmap() const { return b_.shapeBitmap_; }
 
     int faceLeft() const { return b_.faceLeft_; }
     int faceRight() const { return b_.faceRight_; }
-    const QRegion& windowRegion() const { return b_.windowRegion_; }
     const std::optional<QRegion>& innerRegion1() const { return b_.innerRegion1_; }
     const std::optional<QRegion>& innerRegion2() const { return b_.innerRegion2_; }
     PixelRect captionRect() const { return b_.captionRect_; }
@@ -48,12 +46,9 @@ public:
 
     // The resize handling as the host runs it on a size change.
     void resizeHandling() { b_.ResizeHandling(); }
-    void redraw() { b_.Redraw(); }
     // One hover check now, as the 50 ms tick runs it; whether the tick is running.
     void checkHover() { b_.CheckHover(b_.hoverTimer_.timerId()); }
     bool hoverTimerActive() const { return b_.hoverTimer_.isActive(); }
-    QString captionFontFamily() const { return b_.buffer_.font().family(); }
-    int captionFontPixelSize() const { return b_.buffer_.font().pixelSize(); }
 
 private:
     lumoButtons_H& b_;

@@ -61,13 +61,15 @@ bool lumoButtons_H::Enabled() const
     return !testAttribute(Qt::WA_Disabled);
 }
 
-void lumoButtons_H::setButtonStyle(int Style)
+void lumoButtons_H::setButtonStyle(vistrelo::buttons::ButtonStyle Style)
 {
-    if (!inRange(Style, 0, 7))
+    if (!isKnown(Style))
         return;
-    const int old = buttonStyle_;
+    const auto old = buttonStyle_;
     buttonStyle_ = Style;
-    if (buttonShape_ < 4 || ((old == 5 || Style == 5) && buttonShape_ < 7))
+    // Style 5 changes round shapes too (no shaded edge); custom shapes keep theirs.
+    const bool flatChanged = old == ButtonStyle::FlatUntilHover || Style == ButtonStyle::FlatUntilHover;
+    if (hasStraightEdges(buttonShape_) || (flatChanged && !isCustomShape(buttonShape_)))
         BuildShape();
     LayoutCaption();
     refreshFaceColours();
@@ -75,16 +77,16 @@ void lumoButtons_H::setButtonStyle(int Style)
     notify(QStringLiteral("BackStyle"));
 }
 
-void lumoButtons_H::setMode(int nMode)
+void lumoButtons_H::setMode(ButtonMode nMode)
 {
-    if (!inRange(nMode, 0, 2))
+    if (!isKnown(nMode))
         return;
-    const int old = mode_;
-    if (old == 2 && nMode != 2)
+    const ButtonMode old = mode_;
+    if (old == ButtonMode::OptionButton && nMode != ButtonMode::OptionButton)
         OptionToggle(kLeaveGroup);
-    if (old != 2 && nMode == 2)
+    if (old != ButtonMode::OptionButton && nMode == ButtonMode::OptionButton)
         OptionToggle(kJoinGroup);
-    if (nMode == 0 && old != 0)
+    if (nMode == ButtonMode::Command && old != ButtonMode::Command)
         setValue(false);
     mode_ = nMode;
     Redraw();
@@ -152,7 +154,7 @@ void lumoButtons_H::setCaptionAlign(int nAlign)
 
 void lumoButtons_H::setCaptionStyle(CaptionEffect nStyle)
 {
-    if (!inRange(int(nStyle), 0, 2))
+    if (!isKnown(nStyle))
         return;
     captionStyle_ = nStyle;
     notify(QStringLiteral("CapStyle"));
@@ -162,19 +164,19 @@ void lumoButtons_H::setCaptionStyle(CaptionEffect nStyle)
     }
 }
 
-void lumoButtons_H::setCustomClick(int nOpt)
+void lumoButtons_H::setCustomClick(ClickMove nOpt)
 {
-    if (!inRange(nOpt, 0, 8))
+    if (!isKnown(nOpt))
         return;
-    if (buttonShape_ < 7 && nOpt > 0)
+    if (!isCustomShape(buttonShape_) && nOpt != ClickMove::None)
         showDesignMessage(QStringLiteral("This property has no effect unless the Button Shape is a custom shape."));
     customClick_ = nOpt;
     notify(QStringLiteral("CustomClick"));
 }
 
-void lumoButtons_H::setButtonShape(int nShape)
+void lumoButtons_H::setButtonShape(vistrelo::buttons::ButtonShape nShape)
 {
-    if (!inRange(nShape, 0, 8))
+    if (!isKnown(nShape))
         return;
     if (isCustomShape(nShape)) {
         if (picture_.isNull() || pictureIsIcon_ == 1) {
@@ -200,7 +202,7 @@ void lumoButtons_H::setPicture(const vistrelo::buttons::Picture& xPic)
     if (imgSize_ == 0)
         imgSize_ = 16;
     refreshPictureFacts();
-    if (buttonShape_ < 7) {
+    if (!isCustomShape(buttonShape_)) {
         bool rebuildPicture = true;
         LayoutCaption(rebuildPicture);
         Redraw();
@@ -209,7 +211,7 @@ void lumoButtons_H::setPicture(const vistrelo::buttons::Picture& xPic)
             if (!picture_.isNull())
                 showDesignMessage(QStringLiteral("Icons cannot be used for custom buttons. Only use bitmaps or JPEGs.") +
                                   kNewLine + QStringLiteral("Button was changed to Rectangular shaped."));
-            setButtonShape(0);
+            setButtonShape(ButtonShape::Rectangle);
         }
         ResizeHandling();
     }
@@ -218,7 +220,7 @@ void lumoButtons_H::setPicture(const vistrelo::buttons::Picture& xPic)
 
 void lumoButtons_H::setPictureAlign(PicturePlace ImgAlign)
 {
-    if (!inRange(int(ImgAlign), 0, 5))
+    if (!isKnown(ImgAlign))
         return;
     pictureAlign_ = ImgAlign;
     if (ImgAlign == PicturePlace::AboveCaption || ImgAlign == PicturePlace::BelowCaption)
@@ -238,7 +240,7 @@ void lumoButtons_H::setEnabled(bool bEnabled)
         setFlag(kPressed, false);
         held_ = false;
     }
-    if (buttonStyle_ == 3 && mode_ == 0 && buttonShape_ <= 3) {
+    if (buttonStyle_ == ButtonStyle::ThinFrame && mode_ == ButtonMode::Command && hasStraightEdges(buttonShape_)) {
         // Style 3 cuts its corners only while enabled.
         drawingDelayed_ = true;
         BuildShape();
@@ -269,12 +271,12 @@ void lumoButtons_H::setShowFocusRect(bool bShow)
 
 void lumoButtons_H::setValue(bool bValue)
 {
-    if (bValue && mode_ == 0) {
+    if (bValue && mode_ == ButtonMode::Command) {
         showDesignMessage(QStringLiteral("This property is not applicable for command button modes."));
         return;
     }
     value_ = bValue;
-    if (bValue && mode_ == 2)
+    if (bValue && mode_ == ButtonMode::OptionButton)
         OptionToggle(kClearOthers);
     Redraw();
     notify(QStringLiteral("Value"));
@@ -291,7 +293,7 @@ void lumoButtons_H::setPictureSize(int nSize)
 {
     if (!inRange(nSize, 0, 4))
         return;
-    if (buttonShape_ >= 7) {
+    if (isCustomShape(buttonShape_)) {
         showDesignMessage(QStringLiteral("The picture size cannot be changed for Shaped buttons"));
         return;
     }
@@ -499,7 +501,7 @@ void lumoButtons_H::AmbientChanged(const QString& PropertyName)
 {
     if (PropertyName.compare(QLatin1String("DisplayAsDefault"), Qt::CaseInsensitive) == 0) {
         setFlag(kDefaultLook, displayAsDefault_ && (showFocusRect_ || !userMode_));
-        if (!userMode_ && buttonShape_ >= 7) {
+        if (!userMode_ && isCustomShape(buttonShape_)) {
             // A designer marks a custom-shaped default button with its hover look.
             hovering_ = flag(kDefaultLook);
             Redraw();
@@ -509,7 +511,7 @@ void lumoButtons_H::AmbientChanged(const QString& PropertyName)
         }
     } else if (PropertyName.compare(QLatin1String("BackColor"), Qt::CaseInsensitive) == 0) {
         containerBackColor_ = containerColour();
-        if (buttonShape_ > 3 || buttonStyle_ == 5)
+        if (!hasStraightEdges(buttonShape_) || buttonStyle_ == ButtonStyle::FlatUntilHover)
             Redraw();
     }
 }

@@ -5,6 +5,27 @@
 
 using namespace vistrelo::buttons;
 
+namespace {
+
+// The one-pixel step of the window while pressed.
+QPoint clickOffset(ClickMove move)
+{
+    switch (move) {
+    case ClickMove::Up: return {0, -1};
+    case ClickMove::UpRight: return {1, -1};
+    case ClickMove::UpLeft: return {-1, -1};
+    case ClickMove::DownRight: return {1, 1};
+    case ClickMove::DownLeft: return {-1, 1};
+    case ClickMove::Right: return {1, 0};
+    case ClickMove::Down: return {0, 1};
+    case ClickMove::Left: return {-1, 0};
+    case ClickMove::None: break;
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
 void lumoButtons_H::setWindowRegion(const QRegion& region)
 {
     windowRegion_ = region;
@@ -32,8 +53,8 @@ void lumoButtons_H::BuildShape()
     innerRegion2_.reset();
 
     QRegion region;
-    const int shape = buttonShape_;
-    if (shape == 0) {
+    const auto shape = buttonShape_;
+    if (shape == ButtonShape::Rectangle) {
         region = rectangleShape(W, H, buttonStyle_, Enabled());
     } else if (isSlanted(shape)) {
         const int w = slantedWidth(W, H);
@@ -50,8 +71,8 @@ void lumoButtons_H::BuildShape()
         faceRight_ = slanted.faceRight;
     } else if (isEllipse(shape)) {
         region = ellipseShape(W, H);
-        if (buttonStyle_ != 5) {
-            if (shape == 6)
+        if (buttonStyle_ != ButtonStyle::FlatUntilHover) {
+            if (shape == ButtonShape::OutlinedEllipse)
                 buffer_.frame(region, kBlack);
             else
                 buffer_.GradientFill(kWhite, kGrey, 3, screenPixels());
@@ -82,7 +103,7 @@ void lumoButtons_H::BuildShape()
         const QRect b2 = innerRegion2_->boundingRect();
         innerRegion1_->translate(box.left() - b1.left() + 1, box.top() - b1.top() + 1);
         innerRegion2_->translate(box.left() - b2.left() + 2, box.top() - b2.top() + 2);
-        if (shape == 8)
+        if (shape == ButtonShape::PictureShaded)
             buffer_.GradientFill(kWhite, kGrey, 3, screenPixels());
         else
             buffer_.frame(region, TranslateColor(backColor_));
@@ -116,14 +137,15 @@ short lumoButtons_H::ShapeFrame()
         return 0;
     short result = 1;
     const bool pushed = pressedLook();
-    if (buttonStyle_ == 5 && !hovering_ && !pushed && !value_) {
+    const bool flat = buttonStyle_ == ButtonStyle::FlatUntilHover;
+    if (flat && !hovering_ && !pushed && !value_) {
         buffer_.removeClip();
         return result;
     }
     buffer_.removeClip();
-    const int shape = buttonShape_;
-    const bool framedShape = shape == 6 || shape == 7;
-    if (buttonStyle_ == 5 && (value_ || !framedShape)) {
+    const auto shape = buttonShape_;
+    const bool framedShape = shape == ButtonShape::OutlinedEllipse || shape == ButtonShape::PictureOutlined;
+    if (flat && (value_ || !framedShape)) {
         buffer_.GradientFill(kWhite, kGrey, 3, screenPixels());
         buffer_.setClip(innerRegion2_);
         result = 4;
@@ -136,8 +158,8 @@ short lumoButtons_H::ShapeFrame()
     } else if (!framedShape) {
         buffer_.setClip(innerRegion1_);
         result = 3;
-    } else if (shape == 7 || hovering_) {
-        buffer_.frame(windowRegion_, shape == 7 ? TranslateColor(backColor_) : kBlack);
+    } else if (shape == ButtonShape::PictureOutlined || hovering_) {
+        buffer_.frame(windowRegion_, shape == ButtonShape::PictureOutlined ? TranslateColor(backColor_) : kBlack);
         buffer_.setClip(innerRegion1_);
         result = 3;
     }
@@ -146,10 +168,9 @@ short lumoButtons_H::ShapeFrame()
 
 bool lumoButtons_H::CustomClickMove()
 {
-    if (customClick_ < 1 || customClick_ > 8 || mode_ != 0)
+    if (customClick_ == ClickMove::None || !isKnown(customClick_) || mode_ != ButtonMode::Command)
         return false;
-    static const QPoint offsets[9] = {{0, 0}, {0, -1}, {1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {1, 0}, {0, 1}, {-1, 0}};
-    const QPoint d = offsets[customClick_];
+    const QPoint d = clickOffset(customClick_);
     const bool pushed = pressedLook();
     if (pushed && !flag(kMoved)) {
         move(pos() + d);
@@ -169,26 +190,27 @@ bool lumoButtons_H::CustomClickMove()
 
 void lumoButtons_H::OutlineShape(Colour frameColour)
 {
-    const int shape = buttonShape_;
+    const auto shape = buttonShape_;
     const bool pushed = pressedLook();
+    const bool rounded = buttonStyle_ == ButtonStyle::RoundedBevel;
     if (isCustomShape(shape)) {
         if (hovering_ && !pushed) {
-            const Colour c = buttonStyle_ == 2 ? frameColour : hoverFaceColor_;
-            if (c == TranslateColor(backColor_) && buttonStyle_ != 2)
+            const Colour c = rounded ? frameColour : hoverFaceColor_;
+            if (c == TranslateColor(backColor_) && !rounded)
                 return;
             frameRegion(surface_, windowRegion_, c);
         } else if (flag(kDefaultLook)) {
-            const std::optional<QRegion>& inner = shape == 8 ? innerRegion2_ : innerRegion1_;
-            const Colour c = value_ && buttonStyle_ != 2 ? Shade(pressedFaceColor_, -32, false) : frameColour;
+            const std::optional<QRegion>& inner = shape == ButtonShape::PictureShaded ? innerRegion2_ : innerRegion1_;
+            const Colour c = value_ && !rounded ? Shade(pressedFaceColor_, -32, false) : frameColour;
             if (inner)
                 frameRegion(surface_, *inner, c);
         }
         return;
     }
-    if (buttonStyle_ == 2 && !pushed) {
+    if (rounded && !pushed) {
         if (innerRegion1_)
             frameRegion(surface_, *innerRegion1_, frameColour);
-    } else if (shape == 6) {
+    } else if (shape == ButtonShape::OutlinedEllipse) {
         frameRegion(surface_, windowRegion_, frameColour);
     }
 }

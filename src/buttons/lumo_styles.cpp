@@ -6,12 +6,12 @@ using namespace vistrelo::buttons;
 
 void lumoButtons_H::DrawFocus(const FocusRequest& request)
 {
-    const int shape = buttonShape_;
-    if (!flag(kDefaultLook) || shape > 6)
+    const auto shape = buttonShape_;
+    if (!flag(kDefaultLook) || isCustomShape(shape))
         return;
     bool aroundContent = request.aroundContent;
-    if (shape >= 4) {
-        if (buttonStyle_ == 2)
+    if (isEllipse(shape)) {
+        if (buttonStyle_ == ButtonStyle::RoundedBevel)
             return;
         aroundContent = true;
     }
@@ -22,7 +22,7 @@ void lumoButtons_H::DrawFocus(const FocusRequest& request)
     // A colour left unset comes out black.
     selectPen(request.colour < 0 ? kBlack : request.colour);
 
-    if (shape >= 1 && shape <= 3) {
+    if (isSlanted(shape)) {
         // Slanted shapes follow their edges with a solid line whatever `solid` says.
         const int slantLeft = faceLeft != 0 ? 1 : 0;
         const int slantRight = buttonWidth > faceRight ? 1 : 0;
@@ -45,8 +45,8 @@ void lumoButtons_H::DrawFocus(const FocusRequest& request)
         // One pixel out where the caption reaches the face's margins, else two; one more
         // down (and, on bevelled shapes, right) while the content is shifted.
         const int margin = captionRect_.right >= faceRight - 4 || captionRect_.left <= faceLeft + 4 ? 1 : 2;
-        const int shifted = (value_ || pressedLook()) && buttonStyle_ != 3 ? 1 : 0;
-        const int bevelled = shape < 4 ? 1 : 0;
+        const int shifted = (value_ || pressedLook()) && buttonStyle_ != ButtonStyle::ThinFrame ? 1 : 0;
+        const int bevelled = hasStraightEdges(shape) ? 1 : 0;
         frame = PixelRect{frame.left + bevelled * shifted - margin, frame.top + shifted - margin,
                           frame.right + margin + 2 * bevelled * shifted, frame.bottom + margin + 2 * shifted};
     }

@@ -29,19 +29,19 @@ int roundEven(double v) { return int(std::nearbyint(v)); }
 
 }  // namespace
 
-QRegion rectangleShape(int W, int H, int style, bool enabled)
+QRegion rectangleShape(int W, int H, ButtonStyle style, bool enabled)
 {
     QRegion region(0, 0, W + 1, H + 1);
     switch (style) {
-    case 1:
+    case ButtonStyle::TwoLineBevel:
         region -= pixel(0, 0) + pixel(0, H - 1) + pixel(W - 1, 0) + pixel(W - 1, H - 1);
         break;
-    case 3:
+    case ButtonStyle::ThinFrame:
         if (enabled)
             region -= pixel(0, H - 1) + pixel(W - 1, 0) + pixel(W - 1, H - 1);
         break;
-    case 2:
-    case 7:
+    case ButtonStyle::RoundedBevel:
+    case ButtonStyle::Darkening:
         region -= topLeftCut(W, H) + bottomLeftCut(W, H) + topRightCut(W, H) + bottomRightCut(W, H);
         break;
     default: break;
@@ -63,7 +63,7 @@ int slantedWidth(int W, int H)
     return w;
 }
 
-SlantedShape slantedShape(int shape, int W, int H, int style, bool enabled)
+SlantedShape slantedShape(ButtonShape shape, int W, int H, ButtonStyle style, bool enabled)
 {
     const int d = slantDepth(H);
     const int r = W - d;
@@ -72,38 +72,40 @@ SlantedShape slantedShape(int shape, int W, int H, int style, bool enabled)
     out.faceRight = W;
     QPoint bottomLeft(0, H + 1);
     QPoint topRight(W + 1, 0);
-    if (shape == 1 || shape == 3) {
+    if (slantsLeft(shape)) {
         bottomLeft = QPoint(d, H + 1);
         out.faceLeft = d;
     }
-    if (shape == 2 || shape == 3) {
+    if (slantsRight(shape)) {
         topRight = QPoint(r + 1, 0);
         out.faceRight = r;
     }
     out.region = polygonRegion({{0, 0}, bottomLeft, {W + 1, H + 1}, topRight});
 
-    // Only the square corners of shapes 1 and 2 are cut.
+    // Only the square corners of shapes slanted on one side are cut.
+    const bool squareLeft = shape == ButtonShape::SlantedRight;
+    const bool squareRight = shape == ButtonShape::SlantedLeft;
     QRegion cuts;
     switch (style) {
-    case 1:
-        if (shape == 2)
+    case ButtonStyle::TwoLineBevel:
+        if (squareLeft)
             cuts = pixel(0, 0) + pixel(0, H - 1);
-        else if (shape == 1)
+        else if (squareRight)
             cuts = pixel(W - 1, 0) + pixel(W - 1, H - 1);
         break;
-    case 3:
+    case ButtonStyle::ThinFrame:
         if (!enabled)
             break;
-        if (shape == 2)
+        if (squareLeft)
             cuts = pixel(0, H - 1);
-        else if (shape == 1)
+        else if (squareRight)
             cuts = pixel(W - 1, 0) + pixel(W - 1, H - 1);
         break;
-    case 2:
-    case 7:
-        if (shape == 2)
+    case ButtonStyle::RoundedBevel:
+    case ButtonStyle::Darkening:
+        if (squareLeft)
             cuts = topLeftCut(W, H) + bottomLeftCut(W, H);
-        else if (shape == 1)
+        else if (squareRight)
             cuts = topRightCut(W, H) + bottomRightCut(W, H);
         break;
     default: break;

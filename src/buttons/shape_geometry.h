@@ -1,5 +1,7 @@
 #pragma once
 
+#include "buttons/button_codes.h"
+
 #include <QImage>
 #include <QRegion>
 #include <QSize>
@@ -7,15 +9,10 @@
 
 namespace vistrelo::buttons {
 
-// Window shapes by `ButtonShape`: 0 rectangle, 1..3 slanted edges, 4..6 ellipses,
-// 7 and 8 cut from the picture.
-inline bool isSlanted(int shape) { return shape >= 1 && shape <= 3; }
-inline bool isEllipse(int shape) { return shape >= 4 && shape <= 6; }
-inline bool isCustomShape(int shape) { return shape >= 7; }
-
-// The rectangle covering a W x H window, with the corner cuts of `style` (1 the four
-// corner pixels, 3 three of them while enabled, 2 and 7 small triangles).
-QRegion rectangleShape(int W, int H, int style, bool enabled);
+// The rectangle covering a W x H window, with the corner cuts of `style` (two-line bevel:
+// the four corner pixels; thin frame: three of them while enabled; rounded bevel and
+// darkening: small triangles).
+QRegion rectangleShape(int W, int H, ButtonStyle style, bool enabled);
 
 // Horizontal depth of a slanted edge on a button H pixels high.
 int slantDepth(int H);
@@ -27,9 +24,8 @@ struct SlantedShape {
     int faceLeft = 0;
     int faceRight = 0;
 };
-// Shapes 1 (left edge slants), 2 (right edge) and 3 (both) on a W x H window, W already
-// grown to slantedWidth().
-SlantedShape slantedShape(int shape, int W, int H, int style, bool enabled);
+// A slanted shape on a W x H window, W already grown to slantedWidth().
+SlantedShape slantedShape(ButtonShape shape, int W, int H, ButtonStyle style, bool enabled);
 
 // The ellipse inscribed in (inset, inset)-(W - inset, H - inset).
 QRegion ellipseShape(int W, int H, int inset = 0);

@@ -22,25 +22,26 @@ void setSides(EdgeColours& colours, std::initializer_list<int> sides, Colour col
 // The face of a checked box or option button, else the normal face.
 Colour checkedOrNormalFace(const RenderInput& in)
 {
-    return in.mode > 0 && in.value ? in.checkedFaceColor : in.faceColor;
+    return !in.isCommand() && in.value ? in.checkedFaceColor : in.faceColor;
 }
 
 // The caption colour of disabled boxes in the plain styles: grey; -1 leaves it to the
 // caption step.
 Colour plainCaptionColour(const RenderInput& in)
 {
-    return in.enabled || in.mode == 0 ? kNoColour : kGrey;
+    return in.enabled || in.isCommand() ? kNoColour : kGrey;
 }
 
-// The last steps of every style but 2: round shapes 6 to 8 keep the shape step's framing,
-// in black, unless a plain ellipse is at rest; then the focus indicator.
+// The last steps of every style but 2: shapes 6 to 8 keep the shape step's framing, in
+// black, unless a plain ellipse is at rest; then the focus indicator.
 StyleDrawing finished(const RenderInput& in, StyleDrawing out, const FocusRequest& focus)
 {
-    if (in.shape < 6 || (in.shape == 6 && !in.hovering && !in.pressedLook())) {
-        out.outcome = RenderOutcome::ShowUnframed;
-    } else {
+    const bool outlinedActive = in.shape == ButtonShape::OutlinedEllipse && (in.hovering || in.pressedLook());
+    if (isCustomShape(in.shape) || outlinedActive) {
         out.edgeColours[12] = kBlack;
         out.outcome = RenderOutcome::KeepShapeFrame;
+    } else {
+        out.outcome = RenderOutcome::ShowUnframed;
     }
     out.focus = focus;
     return out;
@@ -52,7 +53,7 @@ StyleDrawing plainContent(const RenderInput& in)
     StyleDrawing out;
     out.captionColour = plainCaptionColour(in);
     out.valueFlag = in.value;
-    out.modeFlag = in.mode > 0;
+    out.modeFlag = !in.isCommand();
     return out;
 }
 
@@ -64,7 +65,7 @@ int sunkenOrRaised(const RenderInput& in, Colour& focusColour)
         focusColour = kBlack;
         return 2;
     }
-    if (in.shape > 0)
+    if (in.shape != ButtonShape::Rectangle)
         focusColour = Shade(in.face, -48, false);
     const int edgeState = initialEdgeState(in);
     return edgeState < 2 ? 1 : edgeState;
@@ -72,23 +73,23 @@ int sunkenOrRaised(const RenderInput& in, Colour& focusColour)
 
 }  // namespace
 
-FaceColours faceColours(int style, Colour back, Colour hoverBack)
+FaceColours faceColours(ButtonStyle style, Colour back, Colour hoverBack)
 {
     FaceColours faces{back, back, hoverBack, 0};
     switch (style) {
-    case 7:
+    case ButtonStyle::Darkening:
         faces.normal = Shade(back, 31, false);
         faces.pressed = Shade(kGrey, -16, false);
         faces.hover = Shade(hoverBack, 31, false);
         faces.checked = Shade(kGrey, 16, true);
         break;
-    case 2:
+    case ButtonStyle::RoundedBevel:
         faces.normal = Shade(back, 48, true);
         faces.pressed = Shade(faces.normal, -32, true);
         faces.hover = Shade(hoverBack, 48, true);
         faces.checked = Shade(kWhite, -32, true);
         break;
-    case 3:
+    case ButtonStyle::ThinFrame:
         faces.pressed = Shade(kGrey, 12, false);
         faces.checked = Shade(faces.pressed, 31, false);
         break;
@@ -105,33 +106,33 @@ int initialEdgeState(const RenderInput& in)
 Background styleBackground(const RenderInput& in)
 {
     switch (in.style) {
-    case 2: {
+    case ButtonStyle::RoundedBevel: {
         const Colour base = checkedOrNormalFace(in);
         Colour face = base;
-        if (in.mode == 0) {
+        if (in.isCommand()) {
             if (in.pressedLook() && in.gradientMode == 0)
                 face = in.pressedFaceColor;
             else
                 face = in.enabled ? base : Shade(base, -24, true);
         }
         Colour gradient = face;
-        if (in.shape < 7 && in.gradientMode != 0)
+        if (!isCustomShape(in.shape) && in.gradientMode != 0)
             gradient = Shade(in.gradientColour, 48, true);
         return {face, gradient};
     }
-    case 3: {
+    case ButtonStyle::ThinFrame: {
         Colour face = in.faceColor;
-        if (in.mode > 0 && in.value)
+        if (!in.isCommand() && in.value)
             face = in.checkedFaceColor;
-        else if (in.mode == 0 && in.pressedLook())
+        else if (in.isCommand() && in.pressedLook())
             face = in.pressedFaceColor;
         return {face, in.gradientColour};
     }
-    case 7: {
+    case ButtonStyle::Darkening: {
         Colour face = in.faceColor;
-        if (in.mode == 0 && in.pressedLook())
+        if (in.isCommand() && in.pressedLook())
             face = in.pressedFaceColor;
-        else if (in.mode > 0 && in.value)
+        else if (!in.isCommand() && in.value)
             face = in.checkedFaceColor;
         Colour gradient = face;
         if (!in.value && in.gradientMode != 0) {
@@ -149,7 +150,7 @@ StyleDrawing renderClassic(const RenderInput& in)
 {
     StyleDrawing out = plainContent(in);
     Colour focusColour = out.captionColour;
-    if (in.shape < 4) {
+    if (hasStraightEdges(in.shape)) {
         int edgeState = initialEdgeState(in);
         Colour light = in.pressedLook() ? in.face : kLightGrey;
         const bool sunken = in.heldOrChecked();
@@ -157,7 +158,7 @@ StyleDrawing renderClassic(const RenderInput& in)
             edgeState = 3;
             light = kLightGrey;
             focusColour = kBlack;
-        } else if (in.shape > 0) {
+        } else if (in.shape != ButtonShape::Rectangle) {
             focusColour = Shade(in.face, -48, false);
         }
         EdgeColours& sides = out.edgeColours;
@@ -198,7 +199,7 @@ StyleDrawing renderTwoLineBevel(const RenderInput& in)
 {
     StyleDrawing out = plainContent(in);
     Colour focusColour = out.captionColour;
-    if (in.shape < 4) {
+    if (hasStraightEdges(in.shape)) {
         const bool sunken = sunkenOrRaised(in, focusColour) == 2;
         setSides(out.edgeColours, {1, 2, 5, 6}, sunken ? kGrey : kWhite);
         setSides(out.edgeColours, {3, 4, 7, 8}, sunken ? kWhite : kGrey);
@@ -216,7 +217,7 @@ StyleDrawing renderRoundedBevel(const RenderInput& in)
     out.modeFlag = true;
     out.outcome = RenderOutcome::KeepShapeFrame;
 
-    if (in.shape >= 4) {
+    if (!hasStraightEdges(in.shape)) {
         // Round and custom shapes show their state in the outline colour only.
         if (in.defaultLook && !in.hovering)
             out.edgeColours[12] = 0xEF826B;
@@ -279,14 +280,14 @@ StyleDrawing renderThinFrame(const RenderInput& in)
     out.captionColour = in.enabled ? kGrey : Shade(kGrey, -16, false);
     out.valueFlag = false;  // the caption and picture never shift
     out.modeFlag = true;
-    if (in.shape < 4) {
+    if (hasStraightEdges(in.shape)) {
         const Colour dark = Shade(kGrey, -26, false);
         Colour light = kWhite;
         EdgeColours& sides = out.edgeColours;
-        if (in.enabled || in.mode > 0) {
+        if (in.enabled || !in.isCommand()) {
             int edgeState = initialEdgeState(in);
             setSides(sides, {1, 2, 3, 4}, kNoColour);
-            if (in.mode > 0)
+            if (!in.isCommand())
                 edgeState = in.value || in.held ? 2 : 3;
             if (edgeState < 2)
                 edgeState = 1;
@@ -307,7 +308,7 @@ StyleDrawing renderSingleFrame(const RenderInput& in)
 {
     StyleDrawing out = plainContent(in);
     Colour focusColour = out.captionColour;
-    if (in.shape < 4) {
+    if (hasStraightEdges(in.shape)) {
         setSides(out.edgeColours, {1, 2, 3, 4, 5, 6, 7, 8}, kNoColour);
         const bool raised = sunkenOrRaised(in, focusColour) == 1;
         setSides(out.edgeColours, {9, 10}, raised ? kWhite : kGrey);
@@ -320,14 +321,15 @@ StyleDrawing renderSingleFrame(const RenderInput& in)
 StyleDrawing renderFlatUntilHover(const RenderInput& in)
 {
     Colour focusColour = kBlack;
-    if (!(in.mode > 0 && in.value) && in.shape > 0)
+    const bool checkedBox = !in.isCommand() && in.value;
+    if (!checkedBox && in.shape != ButtonShape::Rectangle)
         focusColour = Shade(in.containerBackColor, -32, false);
     StyleDrawing out = plainContent(in);
 
-    if (in.designing && in.shape >= 4 && in.shape <= 6) {
+    if (in.designing && isEllipse(in.shape)) {
         // The designer's hint of where an invisible round button lies.
         out.designerEllipse = Shade(in.containerBackColor, -32, false);
-    } else if (in.shape < 4) {
+    } else if (hasStraightEdges(in.shape)) {
         EdgeColours& sides = out.edgeColours;
         setSides(sides, {1, 2, 3, 4, 5, 6, 7, 8}, kNoColour);
         if (in.over || in.value) {
@@ -358,7 +360,7 @@ StyleDrawing renderSoftBevel(const RenderInput& in)
 {
     StyleDrawing out = plainContent(in);
     Colour focusColour = out.captionColour;
-    if (in.shape < 4) {
+    if (hasStraightEdges(in.shape)) {
         const Colour dark = kGrey;
         const Colour light = Shade(0xDFDFDF, 8, false);
         setSides(out.edgeColours, {1, 2, 3, 4}, kNoColour);
@@ -368,7 +370,7 @@ StyleDrawing renderSoftBevel(const RenderInput& in)
             edgeState = 1;
         } else {
             edgeState = in.pressedLook() ? 1 : 0;
-            if (in.shape > 0)
+            if (in.shape != ButtonShape::Rectangle)
                 focusColour = Shade(in.face, -48, false);
         }
         const bool raised = edgeState == 0;
@@ -383,12 +385,12 @@ StyleDrawing renderDarkening(const RenderInput& in)
 {
     const Colour face = in.face;
     Colour captionColour = kNoColour;
-    if ((in.pressedLook() && in.mode == 0) || in.value)
+    if ((in.pressedLook() && in.isCommand()) || in.value)
         captionColour = !in.enabled && in.value ? Shade(face, -32, true) : in.faceColor;
     else if (in.enabled)
         captionColour = in.foreColour;
     else
-        captionColour = in.mode == 0 ? kNoColour : kGrey;
+        captionColour = in.isCommand() ? kNoColour : kGrey;
 
     StyleDrawing out = plainContent(in);
     out.captionColour = captionColour;
@@ -399,7 +401,7 @@ StyleDrawing renderDarkening(const RenderInput& in)
         focusColour = in.hoverForeColorProperty;
     }
 
-    if (in.shape < 4) {
+    if (hasStraightEdges(in.shape)) {
         int edgeState = initialEdgeState(in);
         if (in.heldOrChecked())
             edgeState = in.value ? 2 : 0;
@@ -445,14 +447,14 @@ StyleDrawing renderDarkening(const RenderInput& in)
 StyleDrawing renderStyle(const RenderInput& in)
 {
     switch (in.style) {
-    case 0: return renderClassic(in);
-    case 1: return renderTwoLineBevel(in);
-    case 2: return renderRoundedBevel(in);
-    case 3: return renderThinFrame(in);
-    case 4: return renderSingleFrame(in);
-    case 5: return renderFlatUntilHover(in);
-    case 6: return renderSoftBevel(in);
-    case 7: return renderDarkening(in);
+    case ButtonStyle::Classic: return renderClassic(in);
+    case ButtonStyle::TwoLineBevel: return renderTwoLineBevel(in);
+    case ButtonStyle::RoundedBevel: return renderRoundedBevel(in);
+    case ButtonStyle::ThinFrame: return renderThinFrame(in);
+    case ButtonStyle::SingleFrame: return renderSingleFrame(in);
+    case ButtonStyle::FlatUntilHover: return renderFlatUntilHover(in);
+    case ButtonStyle::SoftBevel: return renderSoftBevel(in);
+    case ButtonStyle::Darkening: return renderDarkening(in);
     default: return {};
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buttons/bevel.h"
+#include "buttons/button_codes.h"
 #include "buttons/colour.h"
 
 #include <QPoint>
@@ -14,9 +15,9 @@ namespace vistrelo::buttons {
 struct RenderInput {
     int width = 0;
     int height = 0;
-    int style = 0;
-    int shape = 0;
-    int mode = 0;       // 0 command button, 1 check box, 2 option button
+    ButtonStyle style = ButtonStyle::Classic;
+    ButtonShape shape = ButtonShape::Rectangle;
+    ButtonMode mode = ButtonMode::Command;
     int faceLeft = 0;   // the straight part of the face (0 and width for a rectangle)
     int faceRight = 0;
 
@@ -46,8 +47,9 @@ struct RenderInput {
     Colour face = 0;
 
     bool pressedLook() const { return pressed && over; }
+    bool isCommand() const { return mode == ButtonMode::Command; }
     // Held down as a check box or option button, or checked: the sunken looks.
-    bool heldOrChecked() const { return (held && mode > 0) || value; }
+    bool heldOrChecked() const { return (held && !isCommand()) || value; }
 };
 
 // The faces of a button of `style` whose back and hover back colours are `back` and
@@ -58,7 +60,7 @@ struct FaceColours {
     Colour hover = 0;
     Colour checked = 0;  // a checked box or option button
 };
-FaceColours faceColours(int style, Colour back, Colour hoverBack);
+FaceColours faceColours(ButtonStyle style, Colour back, Colour hoverBack);
 
 // The colours a style paints its background with.
 struct Background {

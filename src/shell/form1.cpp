@@ -176,22 +176,22 @@ void Form1::createControls()
                                                 ":/pictures/buttons/on_top.xpm",
                                                 ":/pictures/buttons/strip_extras.xpm"};
     for (lumoButtons_H* button : {Command1, lumoButtons_H8})
-        button->setButtonStyle(2);
+        button->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
     for (int i = 0; i < 3; ++i) {
         lumoButtons_H* mode = lumoButtons_H7[static_cast<std::size_t>(i)];
-        mode->setButtonStyle(2);
+        mode->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
         mode->setPicture(vistrelo::buttons::Picture::fromFile(QString::fromLatin1(modePictures[i])));
         mode->setPictureSize(3);
     }
     for (lumoButtons_H* button : lumoButtons_H1) {
-        button->setButtonStyle(2);
+        button->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
         button->setCaptionStyle(vistrelo::buttons::CaptionEffect::Engraved);
-        button->setCustomClick(1);
+        button->setCustomClick(vistrelo::buttons::ClickMove::Up);
     }
     for (lumoButtons_H* button : lumoButtons_H2) {
-        button->setButtonStyle(2);
+        button->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
         button->setCaptionStyle(vistrelo::buttons::CaptionEffect::Engraved);
-        button->setCustomClick(1);
+        button->setCustomClick(vistrelo::buttons::ClickMove::Up);
     }
 
     // The strip, mode buttons and frame stay above the player where they overlap it.

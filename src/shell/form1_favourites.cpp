@@ -57,8 +57,8 @@ QImage starPicture(int size)
 void Form1::setUpFavourites()
 {
     lumoButtons_H9 = new lumoButtons_H(this);
-    lumoButtons_H9->setButtonStyle(2);
-    lumoButtons_H9->setMode(1);
+    lumoButtons_H9->setButtonStyle(vistrelo::buttons::ButtonStyle::RoundedBevel);
+    lumoButtons_H9->setMode(vistrelo::buttons::ButtonMode::CheckBox);
     lumoButtons_H9->setCaption(QString());
     lumoButtons_H9->setPicture(vistrelo::buttons::Picture(starPicture(16), vistrelo::buttons::Picture::Kind::Icon));
     lumoButtons_H9->setToolTipText(QStringLiteral("Show favourites"));

@@ -50,7 +50,7 @@ EdgeColours ringColours(Colour inner, Colour middle, Colour outer)
 TEST(Bevel, TenByTenRectangleHasThreeNestedRings)
 {
     BackBuffer buffer = makeBuffer(10, 10);
-    drawEdges(buffer, edgePoints(10, 10, 0, 10, 0), ringColours(0x0000FF, 0x00FF00, 0xFF0000), -1);
+    drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), ringColours(0x0000FF, 0x00FF00, 0xFF0000), -1);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x0000FF), ring(2, 2, 7, 7)));
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x00FF00), ring(1, 1, 8, 8)));
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0xFF0000), ring(0, 0, 9, 9)));
@@ -67,7 +67,7 @@ TEST(Bevel, EachSideStopsBeforeTheCornerTheNextSideStartsFrom)
         for (int k = 0; k < 4; ++k)
             c[std::size_t(ringStart + k)] = side[k];
     BackBuffer buffer = makeBuffer(10, 10);
-    drawEdges(buffer, edgePoints(10, 10, 0, 10, 0), c, -1);
+    drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), c, -1);
     // Outer ring: the left side runs from the bottom-left corner up to (0, 1); the top
     // owns the top-left corner, the right the top-right, the bottom the rest of its row.
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, side[0]), QRegion(QRect(0, 1, 1, 8)) + QRect(1, 2, 1, 6) +
@@ -87,7 +87,7 @@ TEST(Bevel, UndrawnSidesLeaveTheFace)
     EdgeColours c = ringColours(kNoColour, kNoColour, 0xFFFFFF);
     c[9] = kNoColour;  // outer left
     BackBuffer buffer = makeBuffer(10, 10);
-    drawEdges(buffer, edgePoints(10, 10, 0, 10, 0), c, -1);
+    drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), c, -1);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0xFFFFFF), ring(0, 0, 9, 9) - QRect(0, 1, 1, 8)));
 }
 
@@ -95,7 +95,7 @@ TEST(Bevel, WithNoSideDrawnOnlyTheBottomRowIsDrawnInThePenSelectedLast)
 {
     BackBuffer buffer = makeBuffer(10, 10);
     buffer.selectPen(Pen{0x00FFFF});  // whatever the surface held before
-    drawEdges(buffer, edgePoints(10, 10, 0, 10, 0), ringColours(kNoColour, kNoColour, kNoColour), -1);
+    drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), ringColours(kNoColour, kNoColour, kNoColour), -1);
     // p14 -> p15 is (-1, 9) -> (9, 9): up to, not including, the last column.
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x00FFFF), QRect(0, 9, 9, 1)));
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, kFace), QRegion(0, 0, 10, 10) - QRect(0, 9, 9, 1)));
@@ -104,7 +104,7 @@ TEST(Bevel, WithNoSideDrawnOnlyTheBottomRowIsDrawnInThePenSelectedLast)
 TEST(Bevel, DottedOuterPenOnlyOnTheOuterRing)
 {
     BackBuffer buffer = makeBuffer(40, 20);
-    drawEdges(buffer, edgePoints(40, 20, 0, 40, 0), ringColours(kNoColour, 0x00FF00, 0xFFFFFF), kPenDot);
+    drawEdges(buffer, edgePoints(40, 20, 0, 40, ButtonShape::Rectangle), ringColours(kNoColour, 0x00FF00, 0xFFFFFF), kPenDot);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x00FF00), ring(1, 1, 38, 18)));
     const QRegion outer = pixelsOf(buffer, 0xFFFFFF);
     EXPECT_FALSE(outer.isEmpty());
@@ -116,7 +116,7 @@ TEST(Bevel, SlantedLeftEdgeFollowsTheSlantAndTheBottomIsCompleted)
 {
     // Shape 1 on a 60 x 20 button: the face starts at L = 21, the outer left side runs
     // from the bottom at x = 20 up to the top-left corner.
-    const EdgePoints p = edgePoints(60, 20, 21, 60, 1);
+    const EdgePoints p = edgePoints(60, 20, 21, 60, ButtonShape::SlantedLeft);
     EXPECT_EQ(p[10], QPoint(20, 20));
     EXPECT_EQ(p[11], QPoint(0, 0));
     EXPECT_EQ(p[14], QPoint(18, 19));

@@ -12,6 +12,10 @@
 
 namespace vistrelo::test {
 
+using buttons::ButtonMode;
+using buttons::ButtonShape;
+using buttons::ButtonStyle;
+using buttons::ClickMove;
 using buttons::Colour;
 using buttons::LumoProbe;
 using buttons::Picture;

@@ -35,7 +35,7 @@ CaptionLayoutInput button(int SW, int SH)
     return in;
 }
 
-CaptionLayoutInput withPicture(CaptionLayoutInput in, int align, int imgSize, QSize natural = QSize(16, 16))
+CaptionLayoutInput withPicture(CaptionLayoutInput in, PicturePlace align, int imgSize, QSize natural = QSize(16, 16))
 {
     in.hasPicture = true;
     in.pictureAlign = align;
@@ -52,7 +52,7 @@ CaptionLayoutInput aligned(CaptionLayoutInput in, int captionAlign)
 
 CaptionLayoutInput engraved(CaptionLayoutInput in)
 {
-    in.captionStyle = 2;
+    in.captionStyle = CaptionEffect::Engraved;
     return in;
 }
 
@@ -62,7 +62,7 @@ CaptionLayoutInput captionless(CaptionLayoutInput in)
     return in;
 }
 
-CaptionLayoutInput slanted(CaptionLayoutInput in, int shape, int faceLeft, int faceRight)
+CaptionLayoutInput slanted(CaptionLayoutInput in, ButtonShape shape, int faceLeft, int faceRight)
 {
     in.shape = shape;
     in.faceLeft = faceLeft;
@@ -77,29 +77,29 @@ const LayoutCase kCases[] = {
     {"RightAligned", aligned(button(100, 30), 1), {15, 13}, {81, 8, 96, 21}, {}, 92, 22},
     {"TooWideIsClampedToTheMargins", button(100, 30), {120, 13}, {4, 8, 96, 21}, {}, 92, 22},
     {"TooTallIsClampedTopAndBottom", button(100, 30), {15, 40}, {42, 4, 57, 25}, {}, 92, 22},
-    {"PictureLeftCaptionCentredInTheRest", withPicture(button(100, 30), 0, 16), {24, 13}, {46, 8, 70, 21},
+    {"PictureLeftCaptionCentredInTheRest", withPicture(button(100, 30), PicturePlace::Left, 16), {24, 13}, {46, 8, 70, 21},
      {4, 7, 20, 23}, 76, 22},
-    {"PictureLeftCaptionLeft", aligned(withPicture(button(100, 30), 0, 16), 0), {24, 13}, {24, 8, 48, 21},
+    {"PictureLeftCaptionLeft", aligned(withPicture(button(100, 30), PicturePlace::Left, 16), 0), {24, 13}, {24, 8, 48, 21},
      {4, 7, 20, 23}, 76, 22},
-    {"PictureAndCaptionCentredAsAGroup", withPicture(button(100, 30), 1, 16), {24, 13}, {48, 8, 72, 21},
+    {"PictureAndCaptionCentredAsAGroup", withPicture(button(100, 30), PicturePlace::LeftOfCaption, 16), {24, 13}, {48, 8, 72, 21},
      {28, 7, 44, 23}, 76, 22},
-    {"PictureRightOfACentredGroup", withPicture(button(100, 30), 3, 16), {24, 13}, {28, 8, 52, 21},
+    {"PictureRightOfACentredGroup", withPicture(button(100, 30), PicturePlace::RightOfCaption, 16), {24, 13}, {28, 8, 52, 21},
      {56, 7, 72, 23}, 76, 22},
-    {"PictureAtTheRightEdge", withPicture(button(100, 30), 2, 16), {24, 13}, {30, 8, 54, 21}, {80, 7, 96, 23}, 76,
+    {"PictureAtTheRightEdge", withPicture(button(100, 30), PicturePlace::Right, 16), {24, 13}, {30, 8, 54, 21}, {80, 7, 96, 23}, 76,
      22},
-    {"PictureAbove", withPicture(button(100, 60), 4, 32), {30, 13}, {35, 41, 65, 54}, {34, 7, 66, 39}, 92, 20},
-    {"PictureBelow", withPicture(button(100, 60), 5, 32), {30, 13}, {35, 9, 65, 22}, {34, 24, 66, 55}, 92, 20},
-    {"PictureOnlyAtTheLeft", captionless(withPicture(button(100, 30), 1, 24)), {}, {0, 0, 0, 0}, {4, 4, 28, 25}, 0,
+    {"PictureAbove", withPicture(button(100, 60), PicturePlace::AboveCaption, 32), {30, 13}, {35, 41, 65, 54}, {34, 7, 66, 39}, 92, 20},
+    {"PictureBelow", withPicture(button(100, 60), PicturePlace::BelowCaption, 32), {30, 13}, {35, 9, 65, 22}, {34, 24, 66, 55}, 92, 20},
+    {"PictureOnlyAtTheLeft", captionless(withPicture(button(100, 30), PicturePlace::LeftOfCaption, 24)), {}, {0, 0, 0, 0}, {4, 4, 28, 25}, 0,
      0},
-    {"StretchedPictureCoversTheButton", withPicture(button(51, 34), 0, 40), {20, 13}, {15, 10, 35, 23},
+    {"StretchedPictureCoversTheButton", withPicture(button(51, 34), PicturePlace::Left, 40), {20, 13}, {15, 10, 35, 23},
      {3, 3, 48, 31}, 43, 26, true},
-    {"StretchedPictureOnAnEllipse", slanted(withPicture(button(51, 34), 0, 40), 6, 0, 51), {20, 13},
+    {"StretchedPictureOnAnEllipse", slanted(withPicture(button(51, 34), PicturePlace::Left, 40), ButtonShape::OutlinedEllipse, 0, 51), {20, 13},
      {15, 10, 35, 23}, {1, 1, 50, 33}, 43, 26, true},
-    {"FittedPictureKeepsItsProportions", withPicture(button(100, 40), 0, 48, QSize(64, 32)), {20, 13},
+    {"FittedPictureKeepsItsProportions", withPicture(button(100, 40), PicturePlace::Left, 48, QSize(64, 32)), {20, 13},
      {40, 13, 60, 26}, {22, 6, 78, 34}, 92, 32, true},
-    {"LeftSlantLeavesAThirdOfItsDepth", slanted(button(100, 30), 1, 31, 100), {15, 13}, {54, 8, 69, 21}, {}, 68,
+    {"LeftSlantLeavesAThirdOfItsDepth", slanted(button(100, 30), ButtonShape::SlantedLeft, 31, 100), {15, 13}, {54, 8, 69, 21}, {}, 68,
      22},
-    {"BothSlants", slanted(button(100, 30), 3, 31, 69), {15, 13}, {44, 8, 59, 21}, {}, 47, 22},
+    {"BothSlants", slanted(button(100, 30), ButtonShape::Parallelogram, 31, 69), {15, 13}, {44, 8, 59, 21}, {}, 47, 22},
 };
 
 class CaptionLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
@@ -127,17 +127,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptionLayoutTest, ::testing::ValuesIn(kCases),
 TEST(ContentArea, ReachesAThirdIntoSlantsAndKeepsCustomShapesThreePixelsIn)
 {
     struct {
-        int shape, SW, L, R;
+        ButtonShape shape;
+        int SW, L, R;
         ContentArea expected;
     } const cases[] = {
-        {0, 100, 0, 100, {0, 100, 100}},  {4, 100, 0, 100, {0, 100, 100}}, {1, 100, 31, 100, {24, 100, 76}},
-        {2, 100, 0, 69, {0, 79, 79}},     {3, 100, 31, 69, {24, 79, 55}},  {7, 60, 0, 60, {3, 57, 57}},
+        {ButtonShape::Rectangle, 100, 0, 100, {0, 100, 100}},
+        {ButtonShape::ShadedEllipse, 100, 0, 100, {0, 100, 100}},
+        {ButtonShape::SlantedLeft, 100, 31, 100, {24, 100, 76}},
+        {ButtonShape::SlantedRight, 100, 0, 69, {0, 79, 79}},
+        {ButtonShape::Parallelogram, 100, 31, 69, {24, 79, 55}},
+        {ButtonShape::PictureOutlined, 60, 0, 60, {3, 57, 57}},
     };
     for (const auto& c : cases) {
         const ContentArea a = contentArea(c.shape, c.SW, c.L, c.R);
-        EXPECT_EQ(a.left, c.expected.left) << "shape " << c.shape;
-        EXPECT_EQ(a.rightLimit, c.expected.rightLimit) << "shape " << c.shape;
-        EXPECT_EQ(a.width, c.expected.width) << "shape " << c.shape;
+        EXPECT_EQ(a.left, c.expected.left) << "shape " << codeNumber(c.shape);
+        EXPECT_EQ(a.rightLimit, c.expected.rightLimit) << "shape " << codeNumber(c.shape);
+        EXPECT_EQ(a.width, c.expected.width) << "shape " << codeNumber(c.shape);
     }
 }
 

@@ -54,7 +54,7 @@ protected:
         p.setStateFlags(LumoProbe::kOver | LumoProbe::kPressed);
         p.setHovering(true);
         p.setHeld(true);
-        p.redraw();
+        b->Refresh();
     }
 
     // The size the caption font gives `text` laid out the way the button measures it.
@@ -171,15 +171,19 @@ TEST_F(Content, PushedInContentShiftsExceptOnStyleThree)
 {
     struct Case {
         const char* name;
-        int style;
-        int shape;
-        int mode;  // 1: a checked check box instead of a press
+        ButtonStyle style;
+        ButtonShape shape;
+        bool checked;  // a checked check box instead of a press
         QPoint shift;
     };
+    const ButtonShape rectangle = ButtonShape::Rectangle;
     const Case cases[] = {
-        {"Style2Pressed", 2, 0, 0, {1, 1}}, {"Style0Pressed", 0, 0, 0, {1, 1}},
-        {"Style0Checked", 0, 0, 1, {1, 1}}, {"Style3Pressed", 3, 0, 0, {0, 0}},
-        {"Style3Checked", 3, 0, 1, {0, 0}}, {"EllipsePressed", 2, 4, 0, {0, 1}},
+        {"Style2Pressed", ButtonStyle::RoundedBevel, rectangle, false, {1, 1}},
+        {"Style0Pressed", ButtonStyle::Classic, rectangle, false, {1, 1}},
+        {"Style0Checked", ButtonStyle::Classic, rectangle, true, {1, 1}},
+        {"Style3Pressed", ButtonStyle::ThinFrame, rectangle, false, {0, 0}},
+        {"Style3Checked", ButtonStyle::ThinFrame, rectangle, true, {0, 0}},
+        {"EllipsePressed", ButtonStyle::RoundedBevel, ButtonShape::ShadedEllipse, false, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,8 +194,8 @@ TEST_F(Content, PushedInContentShiftsExceptOnStyleThree)
         b->setPictureAlign(buttons::PicturePlace::AboveCaption);
         const QRect rest = pictureBox(probe(b).surface());
         ASSERT_EQ(rest, QRect(42, 22, 16, 16));
-        if (c.mode == 1) {
-            b->setMode(1);
+        if (c.checked) {
+            b->setMode(ButtonMode::CheckBox);
             b->setValue(true);
         } else {
             press(b);
@@ -276,12 +280,15 @@ TEST_F(Content, DisabledCaptionHasAWhiteCopyOnlyOnCommandButtons)
 {
     struct Case {
         const char* name;
-        int style;
-        int mode;
+        ButtonStyle style;
+        ButtonMode mode;
         bool whiteCopy;
     };
-    for (const Case c : {Case{"Style0Command", 0, 0, true}, Case{"Style0CheckBox", 0, 1, false},
-                         Case{"Style4Command", 4, 0, true}, Case{"Style3Command", 3, 0, false}}) {
+    const ButtonMode command = ButtonMode::Command;
+    for (const Case c : {Case{"Style0Command", ButtonStyle::Classic, command, true},
+                         Case{"Style0CheckBox", ButtonStyle::Classic, ButtonMode::CheckBox, false},
+                         Case{"Style4Command", ButtonStyle::SingleFrame, command, true},
+                         Case{"Style3Command", ButtonStyle::ThinFrame, command, false}}) {
         SCOPED_TRACE(c.name);
         lumoButtons_H* b = makeButton(QSize(100, 30));
         b->setButtonStyle(c.style);
@@ -291,7 +298,7 @@ TEST_F(Content, DisabledCaptionHasAWhiteCopyOnlyOnCommandButtons)
         b->setCaption(QStringLiteral("HI"));
         b->setEnabled(false);
         const QImage& s = probe(b).surface();
-        const Colour textColour = c.style == 3 ? Shade(buttons::kGrey, -16, false) : buttons::kGrey;
+        const Colour textColour = c.style == ButtonStyle::ThinFrame ? Shade(buttons::kGrey, -16, false) : buttons::kGrey;
         // Around the caption only: the bevels have white and grey sides too.
         const QRegion around(probe(b).captionRect().toQRect().adjusted(-1, -1, 2, 2));
         const QRegion text = pixelsOf(s, textColour) & around;
@@ -309,8 +316,8 @@ TEST_F(Content, DisabledCaptionHasAWhiteCopyOnlyOnCommandButtons)
 TEST_F(Content, RoundShapesShowTheirCaptionOnlyWhileChecked)
 {
     lumoButtons_H* b = makeButton(QSize(100, 40));
-    b->setButtonShape(6);
-    b->setMode(1);
+    b->setButtonShape(ButtonShape::OutlinedEllipse);
+    b->setMode(ButtonMode::CheckBox);
     b->setForeColor(0x0000FF);
     useBoldFont(b);
     b->setCaption(QStringLiteral("HI"));

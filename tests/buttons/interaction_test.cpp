@@ -17,7 +17,7 @@ using Interaction = InteractionFixture;
 
 struct Sequence {
     const char* name;
-    int mode;
+    ButtonMode mode;
     bool checked;
     std::function<void(lumoButtons_H*)> drive;
     QStringList events;
@@ -36,20 +36,20 @@ void space(lumoButtons_H* b)
 }
 
 const Sequence kSequences[] = {
-    {"LeftClickOnCommandButton", 0, false,
+    {"LeftClickOnCommandButton", ButtonMode::Command, false,
      [](lumoButtons_H* b) {
          hover(b);
          clickOn(b);
      },
      {"MouseOnButton 1", "MouseDown 1 0", "MouseUp 1 0 last 1", "Click"}, false},
-    {"ShiftClickCarriesTheShiftState", 0, false,
+    {"ShiftClickCarriesTheShiftState", ButtonMode::Command, false,
      [](lumoButtons_H* b) { clickOn(b, Qt::LeftButton, Qt::ShiftModifier); },
      {"MouseDown 1 1", "MouseUp 1 1 last 1", "Click"}, false},
-    {"LeftClickTogglesCheckBoxBeforeClick", 1, false, [](lumoButtons_H* b) { clickOn(b); },
+    {"LeftClickTogglesCheckBoxBeforeClick", ButtonMode::CheckBox, false, [](lumoButtons_H* b) { clickOn(b); },
      {"MouseDown 1 0", "MouseUp 1 0 last 1", "Click checked"}, true},
-    {"LeftClickUnchecksCheckedCheckBox", 1, true, [](lumoButtons_H* b) { clickOn(b); },
+    {"LeftClickUnchecksCheckedCheckBox", ButtonMode::CheckBox, true, [](lumoButtons_H* b) { clickOn(b); },
      {"MouseDown 1 0", "MouseUp 1 0 last 1", "Click"}, false},
-    {"LeftDoubleClickOnCommandButton", 0, false,
+    {"LeftDoubleClickOnCommandButton", ButtonMode::Command, false,
      [](lumoButtons_H* b) {
          hover(b);
          doubleClickOn(b);
@@ -57,30 +57,30 @@ const Sequence kSequences[] = {
      {"MouseOnButton 1", "MouseDown 1 0", "MouseUp 1 0 last 1", "Click", "DoubleClick 1", "MouseDown 1 0",
       "MouseUp 1 0 last -1"},
      false},
-    {"LeftDoubleClickTogglesCheckBoxOnce", 1, false, [](lumoButtons_H* b) { doubleClickOn(b); },
+    {"LeftDoubleClickTogglesCheckBoxOnce", ButtonMode::CheckBox, false, [](lumoButtons_H* b) { doubleClickOn(b); },
      {"MouseDown 1 0", "MouseUp 1 0 last 1", "Click checked", "DoubleClick 1", "MouseDown 1 0",
       "MouseUp 1 0 last -1"},
      true},
-    {"RightClickOnCheckBox", 1, false,
+    {"RightClickOnCheckBox", ButtonMode::CheckBox, false,
      [](lumoButtons_H* b) {
          hover(b);
          clickOn(b, Qt::RightButton);
      },
      {"MouseOnButton 1", "MouseDown 2 0", "MouseUp 2 0 last 2"}, false},
-    {"RightDoubleClickIsTwoPresses", 0, false,
+    {"RightDoubleClickIsTwoPresses", ButtonMode::Command, false,
      [](lumoButtons_H* b) { doubleClickOn(b, Qt::RightButton); },
      {"MouseDown 2 0", "MouseUp 2 0 last 2", "MouseDown 2 0", "MouseUp 2 0 last 2"}, false},
-    {"MiddleClick", 0, false, [](lumoButtons_H* b) { clickOn(b, Qt::MiddleButton); },
+    {"MiddleClick", ButtonMode::Command, false, [](lumoButtons_H* b) { clickOn(b, Qt::MiddleButton); },
      {"MouseDown 4 0", "MouseUp 4 0 last 4"}, false},
-    {"OtherMouseButtonsAreNoInput", 0, false, [](lumoButtons_H* b) { clickOn(b, Qt::BackButton); },
+    {"OtherMouseButtonsAreNoInput", ButtonMode::Command, false, [](lumoButtons_H* b) { clickOn(b, Qt::BackButton); },
      {}, false},
-    {"ClickOnCheckedOptionRaisesNoClick", 2, true, [](lumoButtons_H* b) { clickOn(b); },
+    {"ClickOnCheckedOptionRaisesNoClick", ButtonMode::OptionButton, true, [](lumoButtons_H* b) { clickOn(b); },
      {"MouseDown 1 0", "MouseUp 1 0 last 1"}, true},
-    {"SpaceOnCommandButtonClicksBeforeKeyUp", 0, false, space,
+    {"SpaceOnCommandButtonClicksBeforeKeyUp", ButtonMode::Command, false, space,
      {"KeyDown 32 0", "KeyPress 32", "Click", "KeyUp 32 0"}, false},
-    {"SpaceOnCheckBoxRaisesKeyUpBeforeClick", 1, false, space,
+    {"SpaceOnCheckBoxRaisesKeyUpBeforeClick", ButtonMode::CheckBox, false, space,
      {"KeyDown 32 0", "KeyPress 32", "KeyUp 32 0", "Click checked"}, true},
-    {"SpaceHeldRepeatsKeyDownAndClicksOnce", 0, false,
+    {"SpaceHeldRepeatsKeyDownAndClicksOnce", ButtonMode::Command, false,
      [](lumoButtons_H* b) {
          sendKey(b, QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" "));
          sendKey(b, QEvent::KeyRelease, Qt::Key_Space, QStringLiteral(" "), true);
@@ -88,13 +88,13 @@ const Sequence kSequences[] = {
          sendKey(b, QEvent::KeyRelease, Qt::Key_Space, QStringLiteral(" "));
      },
      {"KeyDown 32 0", "KeyPress 32", "KeyDown 32 0", "KeyPress 32", "Click", "KeyUp 32 0"}, false},
-    {"LetterKey", 0, false,
+    {"LetterKey", ButtonMode::Command, false,
      [](lumoButtons_H* b) {
          sendKey(b, QEvent::KeyPress, Qt::Key_A, QStringLiteral("a"));
          sendKey(b, QEvent::KeyRelease, Qt::Key_A, QStringLiteral("a"));
      },
      {"KeyDown 65 0", "KeyPress 97", "KeyUp 65 0"}, false},
-    {"ArrowKeysRaiseNoKeyEvents", 0, false,
+    {"ArrowKeysRaiseNoKeyEvents", ButtonMode::Command, false,
      [](lumoButtons_H* b) {
          for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
              sendKey(b, QEvent::KeyPress, key);
@@ -102,13 +102,13 @@ const Sequence kSequences[] = {
          }
      },
      {}, false},
-    {"ShiftRaisesNoKeyUp", 0, false,
+    {"ShiftRaisesNoKeyUp", ButtonMode::Command, false,
      [](lumoButtons_H* b) {
          sendKey(b, QEvent::KeyPress, Qt::Key_Shift);
          sendKey(b, QEvent::KeyRelease, Qt::Key_Shift);
      },
      {"KeyDown 16 1"}, false},
-    {"DeleteGivesNoCharacter", 0, false,
+    {"DeleteGivesNoCharacter", ButtonMode::Command, false,
      [](lumoButtons_H* b) {
          sendKey(b, QEvent::KeyPress, Qt::Key_Delete, QStringLiteral("\x7f"));
          sendKey(b, QEvent::KeyRelease, Qt::Key_Delete, QStringLiteral("\x7f"));
@@ -301,7 +301,7 @@ TEST_F(Interaction, PressDragOutAndBackInRestoresThePushedInLook)
 
 TEST_F(Interaction, ACustomClickButtonMovesWhilePressedByTheMouse)
 {
-    button->setCustomClick(4);
+    button->setCustomClick(ClickMove::DownRight);
     hoverIn(button);
     const QPoint home = button->pos();
     QTest::mousePress(button, Qt::LeftButton, {}, centreOf(button));
@@ -334,7 +334,7 @@ const Drive kDrives[] = {
 TEST_F(Interaction, DisabledButtonsRaiseNothing)
 {
     for (int mode = 0; mode <= 2; ++mode) {
-        button->setMode(mode);
+        button->setMode(ButtonMode(mode));
         button->setEnabled(false);
         for (const Drive& d : kDrives) {
             log.clear();
@@ -361,7 +361,7 @@ TEST_F(Interaction, OptionGroupsArePerContainer)
         for (int i = 0; i < (f == 0 ? 3 : 2); ++i) {
             lumoButtons_H* b = makeButton(QSize(60, 20), frames[f]);
             b->move(10, 10 + 30 * i);
-            b->setMode(2);
+            b->setMode(ButtonMode::OptionButton);
             b->show();
             groups[f].push_back(b);
         }
@@ -397,7 +397,7 @@ TEST_F(Interaction, ADestroyedOptionLeavesItsGroup)
     for (int i = 0; i < 3; ++i) {
         options[i] = makeButton(QSize(60, 20));
         options[i]->move(170, 10 + 30 * i);
-        options[i]->setMode(2);
+        options[i]->setMode(ButtonMode::OptionButton);
         options[i]->show();
     }
     options[1]->setValue(true);

@@ -45,7 +45,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             lumoButtons_H* b = makeButton(QSize(60, 20), frame);
             b->move(10 + 70 * i, 10);
-            b->setMode(2);
+            b->setMode(ButtonMode::OptionButton);
             options.push_back(b);
         }
         frame->show();
@@ -65,7 +65,7 @@ protected:
 
 struct KeyCase {
     const char* name;
-    int mode;
+    ButtonMode mode;
     std::function<void(lumoButtons_H*)> prepare;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -74,22 +74,22 @@ struct KeyCase {
 };
 
 const KeyCase kKeyCases[] = {
-    {"AltKeyClicksCommandButton", 0, [](lumoButtons_H*) {}, Qt::Key_P, Qt::AltModifier, 1, false},
-    {"AltKeyTogglesCheckBox", 1, [](lumoButtons_H*) {}, Qt::Key_P, Qt::AltModifier, 1, true},
-    {"AltKeyChecksOption", 2, [](lumoButtons_H*) {}, Qt::Key_P, Qt::AltModifier, 1, true},
-    {"PlainKeyIsNoAccessKey", 0, [](lumoButtons_H*) {}, Qt::Key_P, Qt::NoModifier, 0, false},
-    {"AltKeyOfDisabledButton", 0, [](lumoButtons_H* b) { b->setEnabled(false); }, Qt::Key_P, Qt::AltModifier, 0, false},
-    {"AltKeyOfHiddenButton", 0, [](lumoButtons_H* b) { b->hide(); }, Qt::Key_P, Qt::AltModifier, 0, false},
-    {"EnterClicksDefaultCommandButton", 0, [](lumoButtons_H* b) { b->setDefault(true); }, Qt::Key_Return,
+    {"AltKeyClicksCommandButton", ButtonMode::Command, [](lumoButtons_H*) {}, Qt::Key_P, Qt::AltModifier, 1, false},
+    {"AltKeyTogglesCheckBox", ButtonMode::CheckBox, [](lumoButtons_H*) {}, Qt::Key_P, Qt::AltModifier, 1, true},
+    {"AltKeyChecksOption", ButtonMode::OptionButton, [](lumoButtons_H*) {}, Qt::Key_P, Qt::AltModifier, 1, true},
+    {"PlainKeyIsNoAccessKey", ButtonMode::Command, [](lumoButtons_H*) {}, Qt::Key_P, Qt::NoModifier, 0, false},
+    {"AltKeyOfDisabledButton", ButtonMode::Command, [](lumoButtons_H* b) { b->setEnabled(false); }, Qt::Key_P, Qt::AltModifier, 0, false},
+    {"AltKeyOfHiddenButton", ButtonMode::Command, [](lumoButtons_H* b) { b->hide(); }, Qt::Key_P, Qt::AltModifier, 0, false},
+    {"EnterClicksDefaultCommandButton", ButtonMode::Command, [](lumoButtons_H* b) { b->setDefault(true); }, Qt::Key_Return,
      Qt::NoModifier, 1, false},
-    {"KeypadEnterClicksDefaultCommandButton", 0, [](lumoButtons_H* b) { b->setDefault(true); }, Qt::Key_Enter,
+    {"KeypadEnterClicksDefaultCommandButton", ButtonMode::Command, [](lumoButtons_H* b) { b->setDefault(true); }, Qt::Key_Enter,
      Qt::KeypadModifier, 1, false},
-    {"EnterOnDefaultCheckBoxDoesNothing", 1, [](lumoButtons_H* b) { b->setDefault(true); }, Qt::Key_Return,
+    {"EnterOnDefaultCheckBoxDoesNothing", ButtonMode::CheckBox, [](lumoButtons_H* b) { b->setDefault(true); }, Qt::Key_Return,
      Qt::NoModifier, 0, false},
-    {"EnterWithoutDefaultDoesNothing", 0, [](lumoButtons_H*) {}, Qt::Key_Return, Qt::NoModifier, 0, false},
-    {"EscClicksCancelCommandButton", 0, [](lumoButtons_H* b) { b->setCancel(true); }, Qt::Key_Escape,
+    {"EnterWithoutDefaultDoesNothing", ButtonMode::Command, [](lumoButtons_H*) {}, Qt::Key_Return, Qt::NoModifier, 0, false},
+    {"EscClicksCancelCommandButton", ButtonMode::Command, [](lumoButtons_H* b) { b->setCancel(true); }, Qt::Key_Escape,
      Qt::NoModifier, 1, false},
-    {"EscOnCancelOptionDoesNothing", 2, [](lumoButtons_H* b) { b->setCancel(true); }, Qt::Key_Escape,
+    {"EscOnCancelOptionDoesNothing", ButtonMode::OptionButton, [](lumoButtons_H* b) { b->setCancel(true); }, Qt::Key_Escape,
      Qt::NoModifier, 0, false},
 };
 
@@ -290,7 +290,7 @@ TEST_F(RealPointer, PressDragOutReleaseIsNoClick)
 
 TEST_F(RealPointer, DoubleClickTogglesACheckBoxOnce)
 {
-    button->setMode(1);
+    button->setMode(ButtonMode::CheckBox);
     pointerAt(button, centreOf(button));
     ASSERT_TRUE(waitFor("MouseOnButton 1"));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),

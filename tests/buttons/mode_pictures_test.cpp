@@ -29,7 +29,7 @@ TEST_F(ModePictures, FillTheirButtonsUnscaledAndTurnGreyWhenDisabled)
         EXPECT_EQ(picture.image().pixel(0, 0), qRgb(255, 0, 255)) << "magenta key colour";
 
         lumoButtons_H* b = makeButton(m.button);
-        b->setButtonStyle(2);
+        b->setButtonStyle(ButtonStyle::RoundedBevel);
         b->setPicture(picture);
         b->setPictureSize(3);
         const buttons::PixelRect r = probe(b).pictureRect();
@@ -37,7 +37,7 @@ TEST_F(ModePictures, FillTheirButtonsUnscaledAndTurnGreyWhenDisabled)
 
         b->setEnabled(false);
         lumoButtons_H* bare = makeButton(m.button);
-        bare->setButtonStyle(2);
+        bare->setButtonStyle(ButtonStyle::RoundedBevel);
         bare->setEnabled(false);
         const QImage& s = probe(b).surface();
         const QImage& face = probe(bare).surface();

@@ -14,10 +14,10 @@ using Model = ButtonFixture;
 
 TEST_F(Model, NewButtonHasTheDocumentedDefaults)
 {
-    EXPECT_EQ(button->ButtonStyle(), 0);
-    EXPECT_EQ(button->Mode(), 0);
+    EXPECT_EQ(button->ButtonStyle(), ButtonStyle::Classic);
+    EXPECT_EQ(button->Mode(), ButtonMode::Command);
     EXPECT_EQ(button->CaptionAlign(), 2);
-    EXPECT_EQ(button->ButtonShape(), 0);
+    EXPECT_EQ(button->ButtonShape(), ButtonShape::Rectangle);
     EXPECT_TRUE(button->ShowFocusRect());
     EXPECT_FALSE(button->Value());
     EXPECT_EQ(button->PictureSize(), 0);
@@ -48,12 +48,12 @@ TEST_F(Model, EventsAreDeclaredInTheirOrder)
 TEST_F(Model, OutOfRangeEnumerationsAreIgnored)
 {
     const std::pair<const char*, std::function<int()>> probes[] = {
-        {"ButtonStyle", [&] { button->setButtonStyle(8); return button->ButtonStyle(); }},
-        {"Mode", [&] { button->setMode(-1); return button->Mode(); }},
+        {"ButtonStyle", [&] { button->setButtonStyle(ButtonStyle(8)); return int(button->ButtonStyle()); }},
+        {"Mode", [&] { button->setMode(ButtonMode(-1)); return int(button->Mode()); }},
         {"CaptionAlign", [&] { button->setCaptionAlign(3); return button->CaptionAlign(); }},
         {"CaptionStyle", [&] { button->setCaptionStyle(buttons::CaptionEffect(3)); return int(button->CaptionStyle()); }},
-        {"CustomClick", [&] { button->setCustomClick(9); return button->CustomClick(); }},
-        {"ButtonShape", [&] { button->setButtonShape(9); return button->ButtonShape(); }},
+        {"CustomClick", [&] { button->setCustomClick(ClickMove(9)); return int(button->CustomClick()); }},
+        {"ButtonShape", [&] { button->setButtonShape(ButtonShape(9)); return int(button->ButtonShape()); }},
         {"PictureAlign", [&] { button->setPictureAlign(buttons::PicturePlace(6)); return int(button->PictureAlign()); }},
         {"PictureSize", [&] { button->setPictureSize(5); return button->PictureSize(); }},
         {"GradientMode", [&] { button->setGradientMode(5); return button->GradientMode(); }},
@@ -120,16 +120,16 @@ const Refusal kRefusals[] = {
     {"ValueOnCommandButton", [](lumoButtons_H&) {}, [](lumoButtons_H& b) { b.setValue(true); },
      [](const lumoButtons_H& b) { return !b.Value(); },
      QStringLiteral("This property is not applicable for command button modes.")},
-    {"CustomShapeWithoutPicture", [](lumoButtons_H&) {}, [](lumoButtons_H& b) { b.setButtonShape(7); },
-     [](const lumoButtons_H& b) { return b.ButtonShape() == 0; },
+    {"CustomShapeWithoutPicture", [](lumoButtons_H&) {}, [](lumoButtons_H& b) { b.setButtonShape(ButtonShape::PictureOutlined); },
+     [](const lumoButtons_H& b) { return b.ButtonShape() == ButtonShape::Rectangle; },
      QStringLiteral("The Picture Property must be assigned first and must be a bitmap or JPEG.")},
     {"CustomShapeWithIcon", [](lumoButtons_H& b) { b.setPicture(iconPicture()); },
-     [](lumoButtons_H& b) { b.setButtonShape(8); }, [](const lumoButtons_H& b) { return b.ButtonShape() == 0; },
+     [](lumoButtons_H& b) { b.setButtonShape(ButtonShape::PictureShaded); }, [](const lumoButtons_H& b) { return b.ButtonShape() == ButtonShape::Rectangle; },
      QStringLiteral("The Picture Property must be assigned first and must be a bitmap or JPEG.")},
     {"PictureSizeOnShapedButton",
      [](lumoButtons_H& b) {
          b.setPicture(framedBitmap(QSize(20, 20), QRect(5, 5, 10, 10)));
-         b.setButtonShape(7);
+         b.setButtonShape(ButtonShape::PictureOutlined);
      },
      [](lumoButtons_H& b) { b.setPictureSize(2); }, [](const lumoButtons_H& b) { return b.PictureSize() == 4; },
      QStringLiteral("The picture size cannot be changed for Shaped buttons")},
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedAssignment,
 TEST_F(Model, CustomClickOnARectangleIsStoredWithADesignTimeHint)
 {
     button->setUserMode(false);
-    button->setCustomClick(4);
-    EXPECT_EQ(button->CustomClick(), 4);
+    button->setCustomClick(ClickMove::DownRight);
+    EXPECT_EQ(button->CustomClick(), ClickMove::DownRight);
     EXPECT_EQ(shownTexts(),
               QStringList{"This property has no effect unless the Button Shape is a custom shape."});
 }
@@ -189,11 +189,11 @@ TEST_F(Model, ValueFalseOnACommandButtonIsStored)
 
 TEST_F(Model, LeavingCheckBoxModeUnchecks)
 {
-    button->setMode(1);
+    button->setMode(ButtonMode::CheckBox);
     button->setValue(true);
-    button->setMode(0);
+    button->setMode(ButtonMode::Command);
     EXPECT_FALSE(button->Value());
-    EXPECT_EQ(button->Mode(), 0);
+    EXPECT_EQ(button->Mode(), ButtonMode::Command);
 }
 
 TEST_F(Model, EnteringOptionModeCheckedUnchecksTheOthersOfItsContainerOnly)
@@ -203,13 +203,13 @@ TEST_F(Model, EnteringOptionModeCheckedUnchecksTheOthersOfItsContainerOnly)
     QWidget otherFrame(container.get());
     auto* elsewhere = makeButton(QSize(60, 20), &otherFrame);
     for (auto* option : {a, b, elsewhere})
-        option->setMode(2);
+        option->setMode(ButtonMode::OptionButton);
     a->setValue(true);
     elsewhere->setValue(true);
 
-    button->setMode(1);
+    button->setMode(ButtonMode::CheckBox);
     button->setValue(true);
-    button->setMode(2);
+    button->setMode(ButtonMode::OptionButton);
     EXPECT_TRUE(button->Value());
     EXPECT_FALSE(a->Value());
     EXPECT_FALSE(b->Value());
@@ -225,22 +225,22 @@ TEST_F(Model, CheckingAnOptionClearsItsGroupAndLeavingMovesSlotsDown)
 {
     auto* a = makeButton(QSize(60, 20));
     auto* b = makeButton(QSize(60, 20));
-    button->setMode(2);
-    a->setMode(2);
-    b->setMode(2);
+    button->setMode(ButtonMode::OptionButton);
+    a->setMode(ButtonMode::OptionButton);
+    b->setMode(ButtonMode::OptionButton);
     button->setValue(true);
     a->setValue(true);
     EXPECT_FALSE(button->Value());
     EXPECT_TRUE(a->Value());
 
     auto* group = buttons::OptionGroup::of(container.get());
-    button->setMode(0);
+    button->setMode(ButtonMode::Command);
     ASSERT_EQ(group->count(), 2);
     EXPECT_EQ(group->at(1), a);
     EXPECT_EQ(group->at(2), b);
     delete b;  // a destroyed member leaves its group
     EXPECT_EQ(group->count(), 1);
-    a->setMode(1);
+    a->setMode(ButtonMode::CheckBox);
     EXPECT_EQ(buttons::OptionGroup::of(container.get()), nullptr) << "the last one out removes the group";
 }
 
@@ -248,24 +248,24 @@ TEST_F(Model, CustomShapeNeedsABitmapAndFixesPictureSizeAndAlignment)
 {
     button->setCaptionAlign(0);
     button->setPicture(framedBitmap(QSize(40, 20), QRect(4, 4, 30, 12)));
-    button->setButtonShape(7);
-    EXPECT_EQ(button->ButtonShape(), 7);
+    button->setButtonShape(ButtonShape::PictureOutlined);
+    EXPECT_EQ(button->ButtonShape(), ButtonShape::PictureOutlined);
     EXPECT_EQ(button->PictureSize(), 4);
     EXPECT_EQ(button->CaptionAlign(), 2);
     button->setPictureSize(2);
     EXPECT_EQ(button->PictureSize(), 4);
 
     button->setPicture(Picture());
-    EXPECT_EQ(button->ButtonShape(), 0) << "no picture, no custom shape";
+    EXPECT_EQ(button->ButtonShape(), ButtonShape::Rectangle) << "no picture, no custom shape";
 }
 
 TEST_F(Model, IconOnACustomShapeTurnsItRectangularWithADesignTimeNote)
 {
     button->setPicture(framedBitmap(QSize(40, 20), QRect(4, 4, 30, 12)));
-    button->setButtonShape(8);
+    button->setButtonShape(ButtonShape::PictureShaded);
     button->setUserMode(false);
     button->setPicture(iconPicture());
-    EXPECT_EQ(button->ButtonShape(), 0);
+    EXPECT_EQ(button->ButtonShape(), ButtonShape::Rectangle);
     EXPECT_EQ(shownTexts(), QStringList{"Icons cannot be used for custom buttons. Only use bitmaps or JPEGs.\n"
                                         "Button was changed to Rectangular shaped."});
 }
@@ -330,8 +330,8 @@ TEST_F(Model, CaptionFontFollowsTheFontInPixels)
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(8.25);
     button->setFont(font);
-    EXPECT_EQ(probe().captionFontPixelSize(), 11);
-    EXPECT_EQ(probe().captionFontFamily(), "Arial");
+    EXPECT_EQ(probe().backBuffer().font().pixelSize(), 11);
+    EXPECT_EQ(probe().backBuffer().font().family(), "Arial");
 }
 
 // --- Hover-colour locks ---

@@ -12,8 +12,8 @@ TEST_F(Paint, ShineDarkensEachRowTo25BelowTheFill)
 {
     lumoButtons_H* b = makeButton(QSize(100, 20));
     b->setBackColor(0xC0C0C0);
-    b->setButtonStyle(2);
-    const Colour fill = probe(b).faceColor();
+    b->setButtonStyle(ButtonStyle::RoundedBevel);
+    const Colour fill = buttons::faceColours(ButtonStyle::RoundedBevel, 0xC0C0C0, 0xC0C0C0).normal;
     ASSERT_EQ(fill, 0xF1F1F0);
     const QImage& surface = probe(b).surface();
     // Rows 0-2 and 17-19 lie under the bevel. -25/20 * 3 = -3.75 goes to -4,
@@ -29,7 +29,7 @@ TEST_F(Paint, DisabledStyle2CommandButtonHasNoShine)
 {
     lumoButtons_H* b = makeButton(QSize(100, 20));
     b->setBackColor(0xC0C0C0);
-    b->setButtonStyle(2);
+    b->setButtonStyle(ButtonStyle::RoundedBevel);
     b->setEnabled(false);
     const Colour face = Shade(0xF1F1F0, -24, true);
     EXPECT_EQ(pixelAt(probe(b).surface(), 50, 3), face);
@@ -40,7 +40,7 @@ TEST_F(Paint, DisabledStyle2CommandButtonHasNoShine)
 // shine darkens row 15 of 30 by 12.
 struct FaceCase {
     const char* name;
-    int style;
+    ButtonStyle style;
     const char* state;
     std::function<Colour(Colour B, Colour H)> expected;
 };
@@ -49,23 +49,23 @@ const Colour kBack = 0xC08040;
 const Colour kHover = 0x4080C0;
 
 const FaceCase kFaceCases[] = {
-    {"Style0Normal", 0, "normal", [](Colour B, Colour) { return B; }},
-    {"Style0Hover", 0, "hover", [](Colour, Colour H) { return H; }},
-    {"Style0Pressed", 0, "pressed", [](Colour B, Colour) { return B; }},
-    {"Style0Checked", 0, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
-    {"Style4Checked", 4, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
-    {"Style2Normal", 2, "normal", [](Colour B, Colour) { return Shade(Shade(B, 48, true), -12, true); }},
-    {"Style2Hover", 2, "hover", [](Colour, Colour H) { return Shade(Shade(H, 48, true), -12, true); }},
-    {"Style2Pressed", 2, "pressed",
+    {"Style0Normal", ButtonStyle::Classic, "normal", [](Colour B, Colour) { return B; }},
+    {"Style0Hover", ButtonStyle::Classic, "hover", [](Colour, Colour H) { return H; }},
+    {"Style0Pressed", ButtonStyle::Classic, "pressed", [](Colour B, Colour) { return B; }},
+    {"Style0Checked", ButtonStyle::Classic, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
+    {"Style4Checked", ButtonStyle::SingleFrame, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
+    {"Style2Normal", ButtonStyle::RoundedBevel, "normal", [](Colour B, Colour) { return Shade(Shade(B, 48, true), -12, true); }},
+    {"Style2Hover", ButtonStyle::RoundedBevel, "hover", [](Colour, Colour H) { return Shade(Shade(H, 48, true), -12, true); }},
+    {"Style2Pressed", ButtonStyle::RoundedBevel, "pressed",
      [](Colour B, Colour) { return Shade(Shade(Shade(B, 48, true), -32, true), -12, true); }},
-    {"Style2Checked", 2, "checked", [](Colour, Colour) { return Shade(Shade(0xFFFFFF, -32, true), -12, true); }},
-    {"Style3Normal", 3, "normal", [](Colour B, Colour) { return B; }},
-    {"Style3Pressed", 3, "pressed", [](Colour, Colour) { return Colour(0x8D8D8C); }},
-    {"Style3Checked", 3, "checked", [](Colour, Colour) { return Colour(0xADADAB); }},
-    {"Style7Normal", 7, "normal", [](Colour B, Colour) { return Shade(B, 31, false); }},
-    {"Style7Hover", 7, "hover", [](Colour, Colour H) { return Shade(H, 31, false); }},
-    {"Style7Pressed", 7, "pressed", [](Colour, Colour) { return Colour(0x717170); }},
-    {"Style7Checked", 7, "checked", [](Colour, Colour) { return Colour(0x8B9190); }},
+    {"Style2Checked", ButtonStyle::RoundedBevel, "checked", [](Colour, Colour) { return Shade(Shade(0xFFFFFF, -32, true), -12, true); }},
+    {"Style3Normal", ButtonStyle::ThinFrame, "normal", [](Colour B, Colour) { return B; }},
+    {"Style3Pressed", ButtonStyle::ThinFrame, "pressed", [](Colour, Colour) { return Colour(0x8D8D8C); }},
+    {"Style3Checked", ButtonStyle::ThinFrame, "checked", [](Colour, Colour) { return Colour(0xADADAB); }},
+    {"Style7Normal", ButtonStyle::Darkening, "normal", [](Colour B, Colour) { return Shade(B, 31, false); }},
+    {"Style7Hover", ButtonStyle::Darkening, "hover", [](Colour, Colour H) { return Shade(H, 31, false); }},
+    {"Style7Pressed", ButtonStyle::Darkening, "pressed", [](Colour, Colour) { return Colour(0x717170); }},
+    {"Style7Checked", ButtonStyle::Darkening, "checked", [](Colour, Colour) { return Colour(0x8B9190); }},
 };
 
 class FaceColourTest : public ButtonFixture, public ::testing::WithParamInterface<FaceCase> {};
@@ -86,10 +86,10 @@ TEST_P(FaceColourTest, FillsTheFaceWithTheStylesColour)
         p.setHovering(true);
         p.setHeld(true);
     } else if (state == "checked") {
-        button->setMode(1);
+        button->setMode(ButtonMode::CheckBox);
         button->setValue(true);
     }
-    p.redraw();
+    button->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 50, 15), c.expected(kBack, kHover)) << std::hex << pixelAt(p.surface(), 50, 15);
 }
 
@@ -99,14 +99,15 @@ INSTANTIATE_TEST_SUITE_P(Styles, FaceColourTest, ::testing::ValuesIn(kFaceCases)
 TEST_F(Paint, SystemButtonFaceResolvesThroughThePalette)
 {
     const Colour paletteFace = buttons::fromQColor(button->palette().color(QPalette::Button));
-    EXPECT_EQ(probe().faceColor(), paletteFace);
-    EXPECT_EQ(probe().checkedFaceColor(), 0xE0E0DF);
     EXPECT_EQ(pixelAt(probe().surface(), 50, 15), paletteFace);
+    button->setMode(ButtonMode::CheckBox);
+    button->setValue(true);
+    EXPECT_EQ(pixelAt(probe().surface(), 50, 15), 0xE0E0DF) << "the checked face";
 }
 
 TEST_F(Paint, GradientRunsFromTheFaceAndGivesWayToADistinctHoverColour)
 {
-    button->setButtonStyle(5);  // frameless at rest, so the edge columns show the gradient
+    button->setButtonStyle(ButtonStyle::FlatUntilHover);  // frameless at rest, so the edge columns show the gradient
     button->setBackColor(0x0000FF);
     button->setGradientColor(0xFF0000);
     button->setGradientMode(1);
@@ -117,19 +118,19 @@ TEST_F(Paint, GradientRunsFromTheFaceAndGivesWayToADistinctHoverColour)
     LumoProbe p = probe();
     p.setStateFlags(LumoProbe::kOver);
     p.setHovering(true);
-    p.redraw();
+    button->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 3, 15), 0x00FF00);
     EXPECT_EQ(pixelAt(p.surface(), 96, 15), 0x00FF00);
 }
 
 TEST_F(Paint, ARedrawThatMovesTheWindowKeepsThePreviousPicture)
 {
-    button->setButtonStyle(2);
-    button->setCustomClick(1);
+    button->setButtonStyle(ButtonStyle::RoundedBevel);
+    button->setCustomClick(ClickMove::Up);
     const QImage before = probe().surface();
     LumoProbe p = probe();
     p.setStateFlags(LumoProbe::kOver | LumoProbe::kPressed);
-    p.redraw();
+    button->Refresh();
     EXPECT_TRUE(p.stateFlags() & LumoProbe::kMoved);
     EXPECT_EQ(p.surface(), before) << "the pressed face is not drawn while moved";
 }
@@ -138,12 +139,12 @@ TEST_F(Paint, BlackOutlinedEllipseIsFramedOnlyWhileHovered)
 {
     lumoButtons_H* b = makeButton(QSize(80, 40));
     b->setBackColor(0x00FF00);
-    b->setButtonShape(6);
+    b->setButtonShape(ButtonShape::OutlinedEllipse);
     LumoProbe p = probe(b);
     EXPECT_EQ(pixelAt(p.surface(), 40, 0), 0x00FF00);
     p.setStateFlags(LumoProbe::kOver);
     p.setHovering(true);
-    p.redraw();
+    b->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 40, 0), buttons::kBlack);
     EXPECT_EQ(pixelAt(p.surface(), 40, 20), 0x00FF00);
 }
@@ -152,7 +153,7 @@ TEST_F(Paint, ShadedEllipseKeepsItsEdgeRing)
 {
     lumoButtons_H* b = makeButton(QSize(80, 40));
     b->setBackColor(0x00FF00);
-    b->setButtonShape(4);
+    b->setButtonShape(ButtonShape::ShadedEllipse);
     const QImage& surface = probe(b).surface();
     EXPECT_EQ(pixelAt(surface, 40, 0), buttons::kWhite) << "the edge runs white to grey from the top";
     EXPECT_EQ(pixelAt(surface, 40, 20), 0x00FF00);
@@ -162,12 +163,12 @@ TEST_F(Paint, ShadedEllipseKeepsItsEdgeRing)
 TEST_F(Paint, Style2EllipseOutlineGoesOnTheWindowNotTheBuffer)
 {
     lumoButtons_H* b = makeButton(QSize(80, 40));
-    b->setButtonStyle(2);
-    b->setButtonShape(5);
+    b->setButtonStyle(ButtonStyle::RoundedBevel);
+    b->setButtonShape(ButtonShape::ShadedEllipse2);
     LumoProbe p = probe(b);
     p.setStateFlags(LumoProbe::kOver);
     p.setHovering(true);
-    p.redraw();
+    b->Refresh();
     EXPECT_EQ(pixelAt(p.surface(), 40, 1), 0x0096E7);
     EXPECT_NE(buttons::fromQRgb(p.backBuffer().image().pixel(40, 1)), 0x0096E7);
 }

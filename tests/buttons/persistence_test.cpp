@@ -29,8 +29,8 @@ TEST_F(Persistence, NewButtonSavesOnlyThePairsWithoutADefault)
 TEST_F(Persistence, PairsAreSavedInTheirFixedOrder)
 {
     button->setCaption(QStringLiteral("&Play"));
-    button->setButtonStyle(2);
-    button->setButtonShape(2);
+    button->setButtonStyle(ButtonStyle::RoundedBevel);
+    button->setButtonShape(ButtonShape::SlantedRight);
     button->setCaptionAlign(0);  // after the shape, which centres the caption
     button->setForeColor(0x0000FF);
     button->setHoverForeColor(0x00FF00);
@@ -39,8 +39,8 @@ TEST_F(Persistence, PairsAreSavedInTheirFixedOrder)
     button->setGradientColor(0x123456);
     button->setGradientMode(3);
     button->setCaptionStyle(buttons::CaptionEffect::Embossed);
-    button->setMode(1);
-    button->setCustomClick(4);
+    button->setMode(ButtonMode::CheckBox);
+    button->setCustomClick(ClickMove::DownRight);
     button->setPictureAlign(buttons::PicturePlace::Right);
     button->setPicture(framedBitmap(QSize(16, 16), QRect(4, 4, 8, 8)));
     button->setPictureSize(1);
@@ -67,10 +67,10 @@ const RoundTrip kRoundTrips[] = {
      [](const lumoButtons_H& b) { return b.CaptionAlign() == 0; }},
     {"Caption", "Caption", [](lumoButtons_H& b) { b.setCaption(QStringLiteral("Sa&ve||Now")); },
      [](const lumoButtons_H& b) { return b.Caption() == "Sa&ve||Now" && b.AccessKeys() == "v"; }},
-    {"Style", "BackStyle", [](lumoButtons_H& b) { b.setButtonStyle(7); },
-     [](const lumoButtons_H& b) { return b.ButtonStyle() == 7; }},
-    {"SlantedShape", "Shape", [](lumoButtons_H& b) { b.setButtonShape(3); },
-     [](const lumoButtons_H& b) { return b.ButtonShape() == 3; }},
+    {"Style", "BackStyle", [](lumoButtons_H& b) { b.setButtonStyle(ButtonStyle::Darkening); },
+     [](const lumoButtons_H& b) { return b.ButtonStyle() == ButtonStyle::Darkening; }},
+    {"SlantedShape", "Shape", [](lumoButtons_H& b) { b.setButtonShape(ButtonShape::Parallelogram); },
+     [](const lumoButtons_H& b) { return b.ButtonShape() == ButtonShape::Parallelogram; }},
     {"ForeColor", "cFore", [](lumoButtons_H& b) { b.setForeColor(0x0000FF); },
      [](const lumoButtons_H& b) { return b.ForeColor() == 0x0000FF && b.HoverForeColor() == 0x0000FF; }},
     {"NoFocusRect", "Focus", [](lumoButtons_H& b) { b.setShowFocusRect(false); },
@@ -81,10 +81,10 @@ const RoundTrip kRoundTrips[] = {
      }},
     {"CaptionStyle", "CapStyle", [](lumoButtons_H& b) { b.setCaptionStyle(buttons::CaptionEffect::Engraved); },
      [](const lumoButtons_H& b) { return b.CaptionStyle() == buttons::CaptionEffect::Engraved; }},
-    {"CheckedCheckBox", "Value", [](lumoButtons_H& b) { b.setMode(1); b.setValue(true); },
-     [](const lumoButtons_H& b) { return b.Mode() == 1 && b.Value(); }},
-    {"CustomClick", "CustomClick", [](lumoButtons_H& b) { b.setCustomClick(6); },
-     [](const lumoButtons_H& b) { return b.CustomClick() == 6; }},
+    {"CheckedCheckBox", "Value", [](lumoButtons_H& b) { b.setMode(ButtonMode::CheckBox); b.setValue(true); },
+     [](const lumoButtons_H& b) { return b.Mode() == ButtonMode::CheckBox && b.Value(); }},
+    {"CustomClick", "CustomClick", [](lumoButtons_H& b) { b.setCustomClick(ClickMove::Right); },
+     [](const lumoButtons_H& b) { return b.CustomClick() == ClickMove::Right; }},
     {"PictureAndSize", "Image",
      [](lumoButtons_H& b) { b.setPicture(framedBitmap(QSize(16, 16), QRect(4, 4, 8, 8))); b.setPictureSize(2); },
      [](const lumoButtons_H& b) { return b.Picture().width() == 16 && b.PictureSize() == 2; }},
@@ -138,7 +138,7 @@ TEST_F(Persistence, MissingPairsLoadTheirDefaults)
     lumoButtons_H* b = loadButton(bag);
     EXPECT_EQ(b->Caption(), "");
     EXPECT_EQ(b->CaptionAlign(), 2);
-    EXPECT_EQ(b->ButtonStyle(), 0);
+    EXPECT_EQ(b->ButtonStyle(), ButtonStyle::Classic);
     EXPECT_TRUE(b->ShowFocusRect());
     EXPECT_TRUE(b->Enabled());
     EXPECT_EQ(probe(b).imgSize(), 16);
@@ -187,7 +187,7 @@ TEST_F(Persistence, KeysAndSpelledValuesAreRead)
     bag.set(QStringLiteral("Enabled"), QStringLiteral("False"));
     lumoButtons_H* b = loadButton(bag);
     EXPECT_EQ(b->CaptionAlign(), 1);
-    EXPECT_EQ(b->ButtonStyle(), 2);
+    EXPECT_EQ(b->ButtonStyle(), ButtonStyle::RoundedBevel);
     EXPECT_EQ(b->BackColor(), buttons::kSystemButtonFace);
     EXPECT_FALSE(b->Enabled());
 }
@@ -210,9 +210,9 @@ TEST_F(Persistence, OutOfRangeSavedEnumerationsLoadTheirDefaults)
     bag.set(QStringLiteral("Mode"), 3);
     bag.set(QStringLiteral("ImgSize"), 17);
     lumoButtons_H* b = loadButton(bag);
-    EXPECT_EQ(b->ButtonStyle(), 0);
-    EXPECT_EQ(b->ButtonShape(), 0);
-    EXPECT_EQ(b->Mode(), 0);
+    EXPECT_EQ(b->ButtonStyle(), ButtonStyle::Classic);
+    EXPECT_EQ(b->ButtonShape(), ButtonShape::Rectangle);
+    EXPECT_EQ(b->Mode(), ButtonMode::Command);
     EXPECT_EQ(probe(b).imgSize(), 16);
     EXPECT_FALSE(probe(b).surface().isNull()) << "and it still draws";
 }
@@ -236,7 +236,7 @@ TEST_F(Persistence, LoadingDrawsOnceTheShapeIsBuilt)
     bag.set(QStringLiteral("BackStyle"), 1);
     bag.set(QStringLiteral("cBack"), 0x00FF00);
     lumoButtons_H* b = loadButton(bag);
-    EXPECT_FALSE(probe(b).windowRegion().contains(QPoint(0, 0)));
+    EXPECT_FALSE(b->mask().contains(QPoint(0, 0)));
     EXPECT_EQ(pixelAt(probe(b).surface(), 50, 15), 0x00FF00);
 }
 

@@ -17,7 +17,7 @@ struct Pixel {
 
 struct CornerCase {
     const char* name;
-    int style;
+    ButtonStyle style;
     bool enabled;
     std::vector<Pixel> outside;
     std::vector<Pixel> inside;
@@ -25,17 +25,17 @@ struct CornerCase {
 
 // A 100 x 30 rectangle.
 const CornerCase kCornerCases[] = {
-    {"Style0NoCuts", 0, true, {}, {{0, 0}, {0, 29}, {99, 0}, {99, 29}}},
-    {"Style1FourCornerPixels", 1, true, {{0, 0}, {0, 29}, {99, 0}, {99, 29}}, {{1, 0}, {0, 1}, {98, 29}, {99, 28}}},
-    {"Style3KeepsTopLeft", 3, true, {{0, 29}, {99, 0}, {99, 29}}, {{0, 0}, {1, 29}}},
-    {"Style3DisabledIsSquare", 3, false, {}, {{0, 0}, {0, 29}, {99, 0}, {99, 29}}},
+    {"Style0NoCuts", ButtonStyle::Classic, true, {}, {{0, 0}, {0, 29}, {99, 0}, {99, 29}}},
+    {"Style1FourCornerPixels", ButtonStyle::TwoLineBevel, true, {{0, 0}, {0, 29}, {99, 0}, {99, 29}}, {{1, 0}, {0, 1}, {98, 29}, {99, 28}}},
+    {"Style3KeepsTopLeft", ButtonStyle::ThinFrame, true, {{0, 29}, {99, 0}, {99, 29}}, {{0, 0}, {1, 29}}},
+    {"Style3DisabledIsSquare", ButtonStyle::ThinFrame, false, {}, {{0, 0}, {0, 29}, {99, 0}, {99, 29}}},
     {"Style2Triangles",
-     2,
+     ButtonStyle::RoundedBevel,
      true,
      {{0, 0}, {1, 0}, {0, 1}, {99, 0}, {98, 0}, {99, 1}, {0, 29}, {1, 29}, {0, 28}, {99, 29}, {98, 29}, {99, 28}},
      {{2, 0}, {1, 1}, {0, 2}, {97, 0}, {98, 1}, {2, 29}, {1, 28}, {0, 27}, {97, 29}, {98, 28}, {99, 27}}},
-    {"Style7Triangles", 7, true, {{0, 0}, {99, 29}}, {{1, 1}, {98, 28}}},
-    {"Style5NoCuts", 5, true, {}, {{0, 0}, {99, 29}}},
+    {"Style7Triangles", ButtonStyle::Darkening, true, {{0, 0}, {99, 29}}, {{1, 1}, {98, 28}}},
+    {"Style5NoCuts", ButtonStyle::FlatUntilHover, true, {}, {{0, 0}, {99, 29}}},
 };
 
 class RectangleShapeTest : public ::testing::TestWithParam<CornerCase> {};
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, RectangleShapeTest, ::testing::ValuesIn(kCorner
 
 TEST(RectangleShape, Style0CoversTheWholeWindow)
 {
-    EXPECT_TRUE(rectangleShape(100, 30, 0, true).contains(QRect(0, 0, 100, 30)));
+    EXPECT_TRUE(rectangleShape(100, 30, ButtonStyle::Classic, true).contains(QRect(0, 0, 100, 30)));
 }
 
 TEST(SlantedShape, WidthGrowsInStepsOfFiveUntilItExceedsTheDepthByFive)
@@ -72,7 +72,7 @@ TEST(SlantedShape, WidthGrowsInStepsOfFiveUntilItExceedsTheDepthByFive)
 
 TEST(SlantedShape, FaceLimitsAndRegionsOfTheThreeShapes)
 {
-    const SlantedShape left = slantedShape(1, 29, 20, 0, true);
+    const SlantedShape left = slantedShape(ButtonShape::SlantedLeft, 29, 20, ButtonStyle::Classic, true);
     EXPECT_EQ(left.faceLeft, 21);
     EXPECT_EQ(left.faceRight, 29);
     EXPECT_TRUE(left.region.contains(QPoint(0, 0)));
@@ -81,7 +81,7 @@ TEST(SlantedShape, FaceLimitsAndRegionsOfTheThreeShapes)
     EXPECT_TRUE(left.region.contains(QPoint(28, 19)));
     EXPECT_TRUE(left.region.contains(QPoint(28, 0)));
 
-    const SlantedShape right = slantedShape(2, 29, 20, 0, true);
+    const SlantedShape right = slantedShape(ButtonShape::SlantedRight, 29, 20, ButtonStyle::Classic, true);
     EXPECT_EQ(right.faceLeft, 0);
     EXPECT_EQ(right.faceRight, 8);
     EXPECT_TRUE(right.region.contains(QPoint(0, 0)));
@@ -89,7 +89,7 @@ TEST(SlantedShape, FaceLimitsAndRegionsOfTheThreeShapes)
     EXPECT_FALSE(right.region.contains(QPoint(20, 0)));
     EXPECT_TRUE(right.region.contains(QPoint(25, 19)));
 
-    const SlantedShape both = slantedShape(3, 29, 20, 0, true);
+    const SlantedShape both = slantedShape(ButtonShape::Parallelogram, 29, 20, ButtonStyle::Classic, true);
     EXPECT_EQ(both.faceLeft, 21);
     EXPECT_EQ(both.faceRight, 8);
     EXPECT_FALSE(both.region.contains(QPoint(0, 19)));
@@ -99,21 +99,22 @@ TEST(SlantedShape, FaceLimitsAndRegionsOfTheThreeShapes)
 TEST(SlantedShape, OnlyTheSquareCornersAreCut)
 {
     // Shape 2 keeps its left edge square: style 1 cuts its two left corners.
-    const QRegion right = slantedShape(2, 60, 20, 1, true).region;
+    const QRegion right = slantedShape(ButtonShape::SlantedRight, 60, 20, ButtonStyle::TwoLineBevel, true).region;
     EXPECT_FALSE(right.contains(QPoint(0, 0)));
     EXPECT_FALSE(right.contains(QPoint(0, 19)));
     EXPECT_TRUE(right.contains(QPoint(58, 19)));
     // Shape 1 keeps its right edge square.
-    const QRegion left = slantedShape(1, 60, 20, 1, true).region;
+    const QRegion left = slantedShape(ButtonShape::SlantedLeft, 60, 20, ButtonStyle::TwoLineBevel, true).region;
     EXPECT_FALSE(left.contains(QPoint(59, 0)));
     EXPECT_FALSE(left.contains(QPoint(59, 19)));
     EXPECT_TRUE(left.contains(QPoint(0, 0)));
     // Style 3 on shape 2 cuts only the bottom left.
-    const QRegion flat = slantedShape(2, 60, 20, 3, true).region;
+    const QRegion flat = slantedShape(ButtonShape::SlantedRight, 60, 20, ButtonStyle::ThinFrame, true).region;
     EXPECT_TRUE(flat.contains(QPoint(0, 0)));
     EXPECT_FALSE(flat.contains(QPoint(0, 19)));
     // Shape 3 has no square corner to cut.
-    EXPECT_TRUE(SameRegion(slantedShape(3, 60, 20, 2, true).region, slantedShape(3, 60, 20, 0, true).region));
+    EXPECT_TRUE(SameRegion(slantedShape(ButtonShape::Parallelogram, 60, 20, ButtonStyle::RoundedBevel, true).region,
+                           slantedShape(ButtonShape::Parallelogram, 60, 20, ButtonStyle::Classic, true).region));
 }
 
 TEST(EllipseShape, IsInscribedInTheInsetBox)

@@ -7,7 +7,7 @@ namespace vistrelo::buttons {
 namespace {
 
 // A command button at rest of `width` x `height`, its face already chosen.
-RenderInput restingButton(int style, int width, int height, Colour face)
+RenderInput restingButton(ButtonStyle style, int width, int height, Colour face)
 {
     RenderInput in;
     in.width = width;
@@ -36,20 +36,20 @@ BackBuffer drawn(const RenderInput& in, const StyleDrawing& drawing)
 TEST(StyleRender, FaceColoursPerStyle)
 {
     const struct {
-        int style;
+        ButtonStyle style;
         FaceColours expected;
     } cases[] = {
-        {0, {0xC0C0C0, 0xC0C0C0, 0x336699, 0xE0E0DF}},
-        {2, {0xF1F1F0, 0xCAD2D0, 0x3F96C9, 0xD6E0DF}},
-        {3, {0xC0C0C0, 0x8D8D8C, 0x336699, 0xADADAB}},
-        {7, {0xE0E0DF, 0x717170, 0x5285B8, 0x8B9190}},
+        {ButtonStyle::Classic, {0xC0C0C0, 0xC0C0C0, 0x336699, 0xE0E0DF}},
+        {ButtonStyle::RoundedBevel, {0xF1F1F0, 0xCAD2D0, 0x3F96C9, 0xD6E0DF}},
+        {ButtonStyle::ThinFrame, {0xC0C0C0, 0x8D8D8C, 0x336699, 0xADADAB}},
+        {ButtonStyle::Darkening, {0xE0E0DF, 0x717170, 0x5285B8, 0x8B9190}},
     };
     for (const auto& c : cases) {
         const FaceColours faces = faceColours(c.style, 0xC0C0C0, 0x336699);
-        EXPECT_EQ(faces.normal, c.expected.normal) << "style " << c.style;
-        EXPECT_EQ(faces.pressed, c.expected.pressed) << "style " << c.style;
-        EXPECT_EQ(faces.hover, c.expected.hover) << "style " << c.style;
-        EXPECT_EQ(faces.checked, c.expected.checked) << "style " << c.style;
+        EXPECT_EQ(faces.normal, c.expected.normal) << "style " << codeNumber(c.style);
+        EXPECT_EQ(faces.pressed, c.expected.pressed) << "style " << codeNumber(c.style);
+        EXPECT_EQ(faces.hover, c.expected.hover) << "style " << codeNumber(c.style);
+        EXPECT_EQ(faces.checked, c.expected.checked) << "style " << codeNumber(c.style);
     }
 }
 
@@ -57,7 +57,7 @@ TEST(StyleRender, TenByTenButtonHasItsRingsAtTheGivenRectangles)
 {
     // Style 1: white top-left and grey bottom-right on the inner and middle rings, black
     // outer ring, so each ring shows where it lies.
-    const RenderInput in = restingButton(1, 10, 10, 0x00FF00);
+    const RenderInput in = restingButton(ButtonStyle::TwoLineBevel, 10, 10, 0x00FF00);
     const BackBuffer buffer = drawn(in, renderTwoLineBevel(in));
     for (int i = 0; i <= 9; ++i) {
         EXPECT_EQ(buffer.pixel(i, 9), kBlack) << "outer bottom " << i;
@@ -79,7 +79,7 @@ TEST(StyleRender, Style7CornerPixels)
 {
     // Back colour 0xC0C0C0 gives the face F = Shade(0xC0C0C0, 31) = 0xE0E0DF.
     const Colour F = 0xE0E0DF;
-    const RenderInput in = restingButton(7, 100, 30, F);
+    const RenderInput in = restingButton(ButtonStyle::Darkening, 100, 30, F);
     const BackBuffer buffer = drawn(in, renderDarkening(in));
     const struct {
         QPoint at;
@@ -97,8 +97,8 @@ TEST(StyleRender, RoundAndCustomShapesGetNoBevelAndRoundOnesAtRestNoFrame)
     for (int style = 0; style <= 7; ++style) {
         for (int shape = 4; shape <= 8; ++shape) {
             SCOPED_TRACE(testing::Message() << "style " << style << " shape " << shape);
-            RenderInput in = restingButton(style, 80, 40, 0xC0C0C0);
-            in.shape = shape;
+            RenderInput in = restingButton(static_cast<ButtonStyle>(style), 80, 40, 0xC0C0C0);
+            in.shape = static_cast<ButtonShape>(shape);
             const StyleDrawing drawing = renderStyle(in);
             EXPECT_FALSE(drawing.drawEdges);
             EXPECT_TRUE(drawing.corners.empty());
@@ -114,8 +114,8 @@ TEST(StyleRender, RoundAndCustomShapesGetNoBevelAndRoundOnesAtRestNoFrame)
 
 TEST(StyleRender, Style2RoundShapesShowTheirStateInTheOutline)
 {
-    RenderInput in = restingButton(2, 80, 40, 0xC0C0C0);
-    in.shape = 5;
+    RenderInput in = restingButton(ButtonStyle::RoundedBevel, 80, 40, 0xC0C0C0);
+    in.shape = ButtonShape::ShadedEllipse2;
     in.defaultLook = true;
     EXPECT_EQ(renderRoundedBevel(in).edgeColours[12], 0xEF826B) << "default: blue";
     EXPECT_EQ(renderRoundedBevel(in).outcome, RenderOutcome::KeepShapeFrame);
@@ -126,7 +126,7 @@ TEST(StyleRender, Style2RoundShapesShowTheirStateInTheOutline)
 
 TEST(StyleRender, FocusRequestsFollowTheStyle)
 {
-    RenderInput in = restingButton(3, 100, 30, 0xC0C0C0);
+    RenderInput in = restingButton(ButtonStyle::ThinFrame, 100, 30, 0xC0C0C0);
     const StyleDrawing thin = renderThinFrame(in);
     ASSERT_TRUE(thin.focus);
     EXPECT_EQ(thin.focus->colour, 0xCC9999);
@@ -134,8 +134,8 @@ TEST(StyleRender, FocusRequestsFollowTheStyle)
     EXPECT_TRUE(thin.focus->aroundContent);
     EXPECT_FALSE(thin.valueFlag) << "style 3's content never shifts";
 
-    in = restingButton(0, 100, 30, 0xC0C0C0);
-    in.mode = 1;
+    in = restingButton(ButtonStyle::Classic, 100, 30, 0xC0C0C0);
+    in.mode = ButtonMode::CheckBox;
     in.value = true;
     const StyleDrawing checked = renderClassic(in);
     ASSERT_TRUE(checked.focus);
@@ -145,7 +145,7 @@ TEST(StyleRender, FocusRequestsFollowTheStyle)
 
 TEST(StyleRender, Style7KeepsItsCaptionColourWhileHoveredUnlessAHoverColourIsSet)
 {
-    RenderInput in = restingButton(7, 100, 30, 0xE0E0DF);
+    RenderInput in = restingButton(ButtonStyle::Darkening, 100, 30, 0xE0E0DF);
     in.foreColour = 0x0000FF;
     in.foreColorProperty = 0x0000FF;
     in.hoverForeColorProperty = 0x0000FF;
@@ -161,7 +161,7 @@ TEST(StyleRender, Style7KeepsItsCaptionColourWhileHoveredUnlessAHoverColourIsSet
 
 TEST(StyleRender, Style5AtRestDrawsNoSideWhileRunningAndADottedFrameWhileDesigned)
 {
-    RenderInput in = restingButton(5, 100, 30, 0xC0C0C0);
+    RenderInput in = restingButton(ButtonStyle::FlatUntilHover, 100, 30, 0xC0C0C0);
     in.containerBackColor = 0xC0C0C0;
     StyleDrawing drawing = renderFlatUntilHover(in);
     for (int side = 1; side <= 12; ++side)

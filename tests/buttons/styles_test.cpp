@@ -42,12 +42,12 @@ void applyState(lumoButtons_H* b, State state)
         break;
     case State::Disabled: b->setEnabled(false); break;
     case State::CheckedBox:
-        b->setMode(1);
+        b->setMode(ButtonMode::CheckBox);
         b->setValue(true);
         break;
-    case State::UncheckedBox: b->setMode(1); break;
+    case State::UncheckedBox: b->setMode(ButtonMode::CheckBox); break;
     }
-    p.redraw();
+    b->Refresh();
 }
 
 // The twelve sides in the order of the edge-colour table: inner, middle, outer ring, each
@@ -76,7 +76,7 @@ constexpr Colour kBack = 0xC0C0C0;
 
 struct StyleCase {
     const char* name;
-    int style;
+    ButtonStyle style;
     State state;
     std::function<Sides()> sides;
     Colour face;  // the face at the centre (50, 15), which undrawn sides show as well
@@ -93,43 +93,43 @@ struct StyleCase {
 // Q = Shade(0xFFFFFF, -32, blue-scaled) = 0xD6E0DF, with its own shades.
 const StyleCase kStyleCases[] = {
     // Style 2, the program's look: fixed state colours, outer ring dark blue.
-    {"Style2Normal", 2, State::Normal,
+    {"Style2Normal", ButtonStyle::RoundedBevel, State::Normal,
      [] {
          return rings({0xE6E8E6, 0xFEFCFA, 0xD4DAD8, 0xCAD2D0}, {0xECEDEB, 0xFFFFFF, 0xC5CECC, 0xB6C2C0},
                       all4(0x733C00));
      },
      0xE3E6E4},
-    {"Style2HoverIsOrange", 2, State::Hover,
+    {"Style2HoverIsOrange", ButtonStyle::RoundedBevel, State::Hover,
      [] {
          return rings({0x6BCBFF, 0x8CDBFF, 0x6BCBFF, 0x31B2FF}, {0x31B2FF, 0xA6E9FF, 0x31B2FF, 0x0096E7},
                       all4(0x733C00));
      },
      0xE3E6E4},
     // Pressed face S(-32) = 0xCAD2D0, shone to 0xBFC7C4 at row 15.
-    {"Style2PressedShadesFromTheFace", 2, State::Pressed,
+    {"Style2PressedShadesFromTheFace", ButtonStyle::RoundedBevel, State::Pressed,
      [] {
          return rings({0xD7DCDA, 0xD4DAD8, 0xF1F1F0, 0xFEFCFA}, {0xCAD2D0, 0xCAD2D0, 0xF8F7F5, 0xFFFFFF},
                       all4(0x733C00));
      },
      0xBFC7C4},
-    {"Style2DefaultIsBlue", 2, State::Default,
+    {"Style2DefaultIsBlue", ButtonStyle::RoundedBevel, State::Default,
      [] {
          return rings({0xF0D1B5, 0xF7D7BD, 0xF0D1B5, 0xE7AE8C}, {0xE7AE8C, 0xFFDFBF, 0xE7AE8C, 0xEF826B},
                       all4(0x733C00));
      },
      0xE3E6E4},
-    {"Style2DefaultWithoutFocusRectLooksNormal", 2, State::DefaultWithoutFocusRect,
+    {"Style2DefaultWithoutFocusRectLooksNormal", ButtonStyle::RoundedBevel, State::DefaultWithoutFocusRect,
      [] {
          return rings({0xE6E8E6, 0xFEFCFA, 0xD4DAD8, 0xCAD2D0}, {0xECEDEB, 0xFFFFFF, 0xC5CECC, 0xB6C2C0},
                       all4(0x733C00));
      },
      0xE3E6E4},
     // Disabled: no shine, face S(-24), outer ring S(-84).
-    {"Style2DisabledHasOnlyTheOuterRing", 2, State::Disabled,
+    {"Style2DisabledHasOnlyTheOuterRing", ButtonStyle::RoundedBevel, State::Disabled,
      [] { return rings(all4(kFace), all4(kFace), all4(0x899E9C)); }, 0xD4DAD8},
     // Shades of Q: -22 0xBFCBC9, -24 0xBDC9C7, +10 0xE2EBE9, -32 0xB4C1BF, +5 0xDCE6E4,
     // +16 0xE8F1EF, -12 0xCAD5D3.
-    {"Style2CheckedBoxShadesFromTheCheckedFace", 2, State::CheckedBox,
+    {"Style2CheckedBoxShadesFromTheCheckedFace", ButtonStyle::RoundedBevel, State::CheckedBox,
      [] {
          return rings({0xBFCBC9, 0xBDC9C7, 0xD6E0DF, 0xE2EBE9}, {0xB4C1BF, 0xB4C1BF, 0xDCE6E4, 0xE8F1EF},
                       all4(0x733C00));
@@ -137,65 +137,65 @@ const StyleCase kStyleCases[] = {
      0xCAD5D3},
 
     // Style 0, the classic raised button.
-    {"Style0Normal", 0, State::Normal,
+    {"Style0Normal", ButtonStyle::Classic, State::Normal,
      [] { return rings(all4(kFace), {0xE9E9E9, 0xE9E9E9, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}); },
      kBack},
-    {"Style0Default", 0, State::Default,
+    {"Style0Default", ButtonStyle::Classic, State::Default,
      [] { return rings({0xE9E9E9, 0xE9E9E9, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}, all4(kBlack)); },
      kBack},
-    {"Style0Pressed", 0, State::Pressed,
+    {"Style0Pressed", ButtonStyle::Classic, State::Pressed,
      [] { return rings(all4(kFace), {kFace, kFace, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}); }, kBack},
-    {"Style0CheckedIsSunken", 0, State::CheckedBox,
+    {"Style0CheckedIsSunken", ButtonStyle::Classic, State::CheckedBox,
      [] { return rings(all4(kFace), {kFace, kFace, 0xE9E9E9, 0xE9E9E9}, {kBlack, kBlack, kWhite, kWhite}); },
      0xE0E0DF},
 
     // Style 1, two-line bevel in a black frame.
-    {"Style1Normal", 1, State::Normal,
+    {"Style1Normal", ButtonStyle::TwoLineBevel, State::Normal,
      [] { return rings({kWhite, kWhite, kGrey, kGrey}, {kWhite, kWhite, kGrey, kGrey}, all4(kBlack)); }, kBack},
-    {"Style1Pressed", 1, State::Pressed,
+    {"Style1Pressed", ButtonStyle::TwoLineBevel, State::Pressed,
      [] { return rings({kGrey, kGrey, kWhite, kWhite}, {kGrey, kGrey, kWhite, kWhite}, all4(kBlack)); }, kBack},
 
     // Style 3, flat with a thin frame; dark = Shade(grey, -26).
-    {"Style3Normal", 3, State::Normal,
+    {"Style3Normal", ButtonStyle::ThinFrame, State::Normal,
      [] { return rings(all4(kFace), {kWhite, kWhite, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite}); },
      kBack},
-    {"Style3Pressed", 3, State::Pressed,
+    {"Style3Pressed", ButtonStyle::ThinFrame, State::Pressed,
      [] {
          return rings(all4(kFace), {0x8D8D8C, 0x8D8D8C, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite});
      },
      0x8D8D8C},
-    {"Style3UncheckedBoxIsWhiteTopLeft", 3, State::UncheckedBox,
+    {"Style3UncheckedBoxIsWhiteTopLeft", ButtonStyle::ThinFrame, State::UncheckedBox,
      [] { return rings(all4(kFace), {kWhite, kWhite, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite}); },
      kBack},
-    {"Style3CheckedBoxIsFaceColouredTopLeft", 3, State::CheckedBox,
+    {"Style3CheckedBoxIsFaceColouredTopLeft", ButtonStyle::ThinFrame, State::CheckedBox,
      [] {
          return rings(all4(kFace), {0xADADAB, 0xADADAB, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite});
      },
      0xADADAB},
-    {"Style3DisabledFramesInDarkOnly", 3, State::Disabled,
+    {"Style3DisabledFramesInDarkOnly", ButtonStyle::ThinFrame, State::Disabled,
      [] { return rings(all4(kFace), all4(kFace), all4(0x676766)); }, kBack},
 
     // Style 4, one raised or sunken frame.
-    {"Style4Normal", 4, State::Normal, [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); },
+    {"Style4Normal", ButtonStyle::SingleFrame, State::Normal, [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); },
      kBack},
-    {"Style4Pressed", 4, State::Pressed,
+    {"Style4Pressed", ButtonStyle::SingleFrame, State::Pressed,
      [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
 
     // Style 5, flat until the pointer comes.
-    {"Style5AwayHasNoFrame", 5, State::Normal, [] { return rings(all4(kFace), all4(kFace), all4(kFace)); }, kBack},
-    {"Style5HoverIsRaised", 5, State::Hover,
+    {"Style5AwayHasNoFrame", ButtonStyle::FlatUntilHover, State::Normal, [] { return rings(all4(kFace), all4(kFace), all4(kFace)); }, kBack},
+    {"Style5HoverIsRaised", ButtonStyle::FlatUntilHover, State::Hover,
      [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); }, kBack},
-    {"Style5PressedIsSunken", 5, State::Pressed,
+    {"Style5PressedIsSunken", ButtonStyle::FlatUntilHover, State::Pressed,
      [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
     // Flat over a gradient (0xC0C0C0 to black in 100 stripes): no side is drawn, but the
     // bottom row is, in the pen the last stripe left selected.
-    {"Style5AtRestLeftToRightGradientBottomRowInTheLastStripe", 5, State::Normal,
+    {"Style5AtRestLeftToRightGradientBottomRowInTheLastStripe", ButtonStyle::FlatUntilHover, State::Normal,
      [] {
          return rings({0xBCBCBC, 0x5F5F5F, 0x030303, 0x5F5F5F}, {0xBEBEBE, 0x5F5F5F, 0x010101, 0x5F5F5F},
                       {0xC0C0C0, 0x5F5F5F, 0x000000, 0x000000});
      },
      0x5F5F5F, 1},
-    {"Style5AtRestRightToLeftGradientBottomRowInTheLastStripe", 5, State::Normal,
+    {"Style5AtRestRightToLeftGradientBottomRowInTheLastStripe", ButtonStyle::FlatUntilHover, State::Normal,
      [] {
          return rings({0x030303, 0x616160, 0xBCBCBC, 0x616160}, {0x010101, 0x616160, 0xBEBEBE, 0x616160},
                       {0x000000, 0x616160, 0xC0C0C0, 0xC0C0C0});
@@ -203,25 +203,25 @@ const StyleCase kStyleCases[] = {
      0x616160, 2},
 
     // Style 6, two soft rings; light = Shade(0xDFDFDF, 8).
-    {"Style6Normal", 6, State::Normal,
+    {"Style6Normal", ButtonStyle::SoftBevel, State::Normal,
      [] { return rings(all4(kFace), {0xE8E8E7, 0xE8E8E7, kGrey, kGrey}, {0xE8E8E7, 0xE8E8E7, kGrey, kGrey}); },
      kBack},
-    {"Style6Pressed", 6, State::Pressed,
+    {"Style6Pressed", ButtonStyle::SoftBevel, State::Pressed,
      [] { return rings(all4(kFace), {kGrey, kGrey, 0xE8E8E7, 0xE8E8E7}, {kGrey, kGrey, 0xE8E8E7, 0xE8E8E7}); },
      kBack},
 
     // Style 7, raised, dark when pressed or checked.
     // Face F = Shade(0xC0C0C0, 31) = 0xE0E0DF; light Shade(F, 31, blue-scaled) = 0xFFFFFE,
     // dark Shade(F, -64, blue-scaled) = 0x96A19F.
-    {"Style7Normal", 7, State::Normal,
+    {"Style7Normal", ButtonStyle::Darkening, State::Normal,
      [] { return rings({kWhite, kWhite, 0xE0E0DF, 0xE0E0DF}, {0xFFFFFE, 0xFFFFFE, 0x96A19F, 0x96A19F}, all4(kBlack)); },
      0xE0E0DF},
     // From grey: highlight Shade(grey, -32) = 0x616160, light Shade(grey, -64) = 0x414140,
     // dark Shade(grey, -16) = 0x717170.
-    {"Style7PressedTakesItsEdgesFromGrey", 7, State::Pressed,
+    {"Style7PressedTakesItsEdgesFromGrey", ButtonStyle::Darkening, State::Pressed,
      [] { return rings({0x616160, 0x616160, kGrey, kGrey}, {0x414140, 0x414140, 0x717170, 0x717170}, all4(kBlack)); },
      0x717170},
-    {"Style7CheckedBox", 7, State::CheckedBox,
+    {"Style7CheckedBox", ButtonStyle::Darkening, State::CheckedBox,
      [] { return rings({0x616160, 0x616160, kGrey, kGrey}, {0x414140, 0x414140, 0x717170, 0x717170}, all4(kBlack)); },
      0x8B9190},
 };
@@ -273,20 +273,20 @@ using Styles = ButtonFixture;
 TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
 {
     button->setBackColor(kBack);
-    button->setButtonStyle(2);
+    button->setButtonStyle(ButtonStyle::RoundedBevel);
     const QImage& s = probe().surface();
     for (const QPoint p : {QPoint(1, 1), QPoint(1, 28), QPoint(98, 1), QPoint(98, 28)})
         EXPECT_EQ(pixelAt(s, p.x(), p.y()), 0x733C00) << p.x() << "," << p.y();
     for (const QPoint p : {QPoint(0, 0), QPoint(0, 29), QPoint(99, 0), QPoint(99, 29)})
-        EXPECT_FALSE(probe().windowRegion().contains(p)) << "cut from the window " << p.x() << "," << p.y();
+        EXPECT_FALSE(button->mask().contains(p)) << "cut from the window " << p.x() << "," << p.y();
 }
 
 TEST_F(Styles, SlantedShapesKeepTheBevelAlongTheSlant)
 {
     lumoButtons_H* b = makeButton(QSize(100, 30));
     b->setBackColor(kBack);
-    b->setButtonStyle(1);
-    b->setButtonShape(1);
+    b->setButtonStyle(ButtonStyle::TwoLineBevel);
+    b->setButtonShape(ButtonShape::SlantedLeft);
     const int L = probe(b).faceLeft();
     ASSERT_EQ(L, 31);
     const QImage& s = probe(b).surface();
@@ -314,7 +314,7 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
         lumoButtons_H* b = makeButton(QSize(100, 30), &holder);
         b->setUserMode(false);
         b->setBackColor(kBack);
-        b->setButtonStyle(5);
+        b->setButtonStyle(ButtonStyle::FlatUntilHover);
         ASSERT_EQ(probe(b).containerBackColor(), buttons::fromQColor(c.container));
         const QImage& s = probe(b).surface();
         int framed = 0;
@@ -327,7 +327,7 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
         EXPECT_GT(framed, 20);
         EXPECT_GT(gaps, 20) << "dotted";
         b->setUserMode(true);
-        probe(b).redraw();
+        b->Refresh();
         EXPECT_EQ(pixelAt(probe(b).surface(), 0, 0), kBack) << "no frame at run time";
     }
 }
@@ -337,7 +337,7 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
 TEST_F(Styles, DottedFocusInsideTheFaceForAnUncheckedDefaultButton)
 {
     button->setBackColor(kBack);
-    button->setButtonStyle(0);
+    button->setButtonStyle(ButtonStyle::Classic);
     applyState(button, State::Default);
     const QImage& s = probe().surface();
     // The rectangle (4, 4)-(96, 26), every other pixel inverted.
@@ -351,8 +351,8 @@ TEST_F(Styles, DottedFocusInsideTheFaceForAnUncheckedDefaultButton)
 TEST_F(Styles, SolidFocusFrameForACheckedDefaultButton)
 {
     button->setBackColor(kBack);
-    button->setButtonStyle(0);
-    button->setMode(1);
+    button->setButtonStyle(ButtonStyle::Classic);
+    button->setMode(ButtonMode::CheckBox);
     button->setValue(true);
     applyState(button, State::Default);
     const QImage& s = probe().surface();
@@ -367,7 +367,7 @@ TEST_F(Styles, Style2DrawsNoFocusIndicator)
 {
     // As the default button only its rings turn blue; the face and caption stay as they are.
     button->setBackColor(kBack);
-    button->setButtonStyle(2);
+    button->setButtonStyle(ButtonStyle::RoundedBevel);
     button->setCaption(QStringLiteral("Go"));
     const QImage normal = probe().surface().copy();
     applyState(button, State::Default);
@@ -379,7 +379,7 @@ TEST_F(Styles, Style2DrawsNoFocusIndicator)
 TEST_F(Styles, Style3FramesTheCaptionInBlueGrey)
 {
     button->setBackColor(kBack);
-    button->setButtonStyle(3);
+    button->setButtonStyle(ButtonStyle::ThinFrame);
     button->setCaption(QStringLiteral("Go"));
     applyState(button, State::Default);
     const buttons::PixelRect cap = probe().captionRect();
@@ -395,7 +395,7 @@ TEST_F(Styles, AroundContentFallsBackToThePictureWithoutACaption)
 {
     lumoButtons_H* b = makeButton(QSize(100, 40));
     b->setBackColor(kBack);
-    b->setButtonStyle(3);
+    b->setButtonStyle(ButtonStyle::ThinFrame);
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 0));
     b->setPicture(Picture(image, Picture::Kind::Bitmap));

@@ -107,11 +107,11 @@ void applyState(lumoButtons_H& button, const QString& state)
     } else if (state == QLatin1String("disabled")) {
         button.setEnabled(false);
     } else if (state == QLatin1String("checked")) {
-        if (button.Mode() == 0)
-            button.setMode(1);  // only check boxes and option buttons can be checked
+        if (button.Mode() == ButtonMode::Command)
+            button.setMode(ButtonMode::CheckBox);  // only check boxes and option buttons can be checked
         button.setValue(true);
     }
-    probe.redraw();
+    button.Refresh();
 }
 
 // Builds one button in `container` (or alone) and renders it as the window shows it.
@@ -125,7 +125,7 @@ void renderPairs(const PropertyBag& pairs, QSize size, const QString& state, QWi
 
     const LumoProbe probe(button);
     const QImage& surface = probe.surface();
-    const QRegion region = probe.windowRegion().isEmpty() ? QRegion(surface.rect()) : probe.windowRegion();
+    const QRegion region = button.mask().isEmpty() ? QRegion(surface.rect()) : button.mask();
     const QRgb outside = toQRgb(probe.containerBackColor());
 
     rendered.image = QImage(surface.size(), QImage::Format_RGB32);
