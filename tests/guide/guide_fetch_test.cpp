@@ -179,4 +179,51 @@ TEST(GuideFetch, ANonWebRedirectIsRefusedAndAnOversizedGuideIsNotKept)
     EXPECT_TRUE(guide->data()->isEmpty());
 }
 
+// Larger than what the cache writer takes at once: the body is written in many pieces on
+// the writer's thread, in order, and the cached file is the guide as sent.
+TEST(GuideFetch, AGuideOfManyMegabytesIsCachedByteForByte)
+{
+    ScopedSettings settings;
+    QTemporaryDir cache;
+    HttpTestServer server;
+    QByteArray body = fixtureBytes("guide.xml");
+    const qsizetype declaration = body.indexOf("?>") + 2;
+    ASSERT_GT(declaration, 2);
+    // A long comment in front of the programmes, in a pattern that shows any piece out of order.
+    QByteArray padding;
+    for (int i = 0; padding.size() < 24 * 1024 * 1024; ++i)
+        padding += QByteArray::number(i).rightJustified(10, '0') + ' ';
+    body.insert(declaration, "\n<!-- " + padding + " -->\n");
+    server.on("/big.xml", HttpReply::answer(200, body));
+    setSources(QString::fromLatin1(server.root() + "/big.xml"));
+    auto guide = makeGuide(cache.path());
+    ASSERT_TRUE(startAndSettle(*guide));
+    EXPECT_EQ(nowLine(*guide, 0), kErsteNow);
+    const g::CacheEntry entry = g::cacheEntryFor(cache.path(), server.url("/big.xml"));
+    QFile cached(entry.file);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cached.readAll() == body) << "the cached guide differs from the one sent";
+    // Only the guide and its record: no temporary file is left.
+    EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files).size(), 2) << qPrintable(QDir(cache.path()).entryList().join(u' '));
+}
+
+// A cache folder that cannot be made: the fetch ends (it does not hang) and nothing is kept.
+TEST(GuideFetch, ACacheThatCannotBeWrittenEndsTheFetch)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("a file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    HttpTestServer server;
+    server.on("/g.xml", HttpReply::answer(200, fixtureBytes("guide.xml")));
+    setSources(QString::fromLatin1(server.root() + "/g.xml"));
+    auto guide = makeGuide(blocker + QStringLiteral("/cache"));
+    ASSERT_TRUE(startAndSettle(*guide));
+    EXPECT_EQ(server.requestsFor("/g.xml").size(), 1);
+    ASSERT_TRUE(guide->data());
+    EXPECT_TRUE(guide->data()->isEmpty());
+}
+
 }  // namespace
