@@ -15,9 +15,8 @@ namespace vistrelo::guide {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-// What the reply holds unread, and what waits for the writer, before reading pauses.
+// What the reply holds unread before the server is made to wait.
 constexpr qint64 kReadBufferBytes = 4LL * 1024 * 1024;
-constexpr qint64 kMaxPendingBytes = 8LL * 1024 * 1024;
 
 // The disk side of a fetch, on the writer thread: one cache file at a time, its generation
 // the fetch's. Work for another generation than the open file's is dropped.
@@ -162,6 +161,7 @@ void GuideDownload::start(const QUrl& address, const CacheEntry& entry, const QD
     fileOpen_ = false;
     replyDone_ = false;
     committing_ = false;
+    waitingForWriter_ = false;
     reply_ = manager_.get(request);
     reply_->setReadBufferSize(kReadBufferBytes);
     connect(reply_, &QNetworkReply::requestSent, &connectTimer_, &QTimer::stop);
@@ -202,11 +202,11 @@ void GuideDownload::readBody()
     auto* writer = static_cast<CacheWriter*>(writer_);
     const quint64 generation = generation_;
     while (reply_->bytesAvailable() > 0) {
-        if (pending_.load() >= kMaxPendingBytes) {
+        if (pending_.load() >= limits_.writeAheadBytes) {
             // The writer says when it has caught up; asked before looking again, so that a
             // writer finishing just now is not missed.
             waitingForWriter_ = true;
-            if (pending_.load() >= kMaxPendingBytes)
+            if (pending_.load() >= limits_.writeAheadBytes)
                 return;
             waitingForWriter_ = false;
         }
@@ -221,19 +221,20 @@ void GuideDownload::readBody()
             return;
         }
         pending_ += chunk.size();
-        QMetaObject::invokeMethod(writer, [this, writer, generation, chunk] {
+        QMetaObject::invokeMethod(writer, [this, writer, generation, chunk, writeAhead = limits_.writeAheadBytes] {
             const bool ok = writer->write(generation, chunk);
             const qint64 left = pending_ -= chunk.size();
-            if (!ok || (left < kMaxPendingBytes && waitingForWriter_.exchange(false))) {
+            if (!ok || (left < writeAhead && waitingForWriter_.exchange(false))) {
                 QMetaObject::invokeMethod(
                     this,
                     [this, generation, ok] {
-                        if (generation != generation_)
+                        if (!ok) {
+                            if (generation == generation_)
+                                stopWith(DownloadOutcome::CacheError);
                             return;
-                        if (!ok)
-                            stopWith(DownloadOutcome::CacheError);
-                        else
-                            readBody();
+                        }
+                        // Whichever fetch's write it was, the disk has caught up.
+                        readBody();
                     },
                     Qt::QueuedConnection);
             }

@@ -37,6 +37,8 @@ struct DownloadLimits {
     // Guides are large and servers slow: the fetch ends only when nothing arrives this long.
     std::chrono::milliseconds stallTimeout{20000};
     qint64 maxBytes = 512LL * 1024 * 1024;
+    // What may wait for the disk before reading pauses.
+    qint64 writeAheadBytes = 8LL * 1024 * 1024;
 };
 
 enum class DownloadOutcome {
@@ -95,8 +97,8 @@ private:
     bool committing_ = false;   // the writer is replacing the cached guide
     QThread writerThread_;
     QObject* writer_ = nullptr;  // lives on writerThread_
-    // Bytes handed to the writer and not yet written: reading stops above a few MiB, so a
-    // disk slower than the network makes the server wait instead of filling memory.
+    // Bytes handed to the writer and not yet written: reading stops above writeAheadBytes,
+    // so a disk slower than the network makes the server wait instead of filling memory.
     std::atomic<qint64> pending_{0};
     std::atomic<bool> waitingForWriter_{false};
     QTimer connectTimer_;

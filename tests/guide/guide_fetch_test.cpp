@@ -50,11 +50,11 @@ QString nowLine(const g::Guide& guide, int channel)
 }
 
 // Starts the guide and waits until its fetch round and read have ended.
-bool startAndSettle(g::Guide& guide)
+bool startAndSettle(g::Guide& guide, int timeoutMs = 10000)
 {
     QSignalSpy settled(&guide, &g::Guide::settled);
     guide.setChannels(fixtureChannels());
-    return vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide.isBusy(); }, 10000);
+    return vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide.isBusy(); }, timeoutMs);
 }
 
 const QString kErsteNow = QStringLiteral("Now 19:00\u201320:00 Tagesschau & Wetter");
@@ -179,8 +179,8 @@ TEST(GuideFetch, ANonWebRedirectIsRefusedAndAnOversizedGuideIsNotKept)
     EXPECT_TRUE(guide->data()->isEmpty());
 }
 
-// Larger than what the cache writer takes at once: the body is written in many pieces on
-// the writer's thread, in order, and the cached file is the guide as sent.
+// A large guide, with reading held to what the disk has written: the body is written in
+// many pieces on the writer's thread, in order, and the cached file is the guide as sent.
 TEST(GuideFetch, AGuideOfManyMegabytesIsCachedByteForByte)
 {
     ScopedSettings settings;
@@ -188,16 +188,22 @@ TEST(GuideFetch, AGuideOfManyMegabytesIsCachedByteForByte)
     HttpTestServer server;
     QByteArray body = fixtureBytes("guide.xml");
     const qsizetype declaration = body.indexOf("?>") + 2;
-    ASSERT_GT(declaration, 2);
-    // A long comment in front of the programmes, in a pattern that shows any piece out of order.
+    // Elements of no interest in front of the channels, numbered, so that any piece out of
+    // order shows.
     QByteArray padding;
-    for (int i = 0; padding.size() < 24 * 1024 * 1024; ++i)
-        padding += QByteArray::number(i).rightJustified(10, '0') + ' ';
-    body.insert(declaration, "\n<!-- " + padding + " -->\n");
+    for (int i = 0; padding.size() < 12 * 1024 * 1024; ++i)
+        padding += "<x>" + QByteArray::number(i).rightJustified(10, '0') + "</x>\n";
+    const qsizetype tv = body.indexOf(">", body.indexOf("<tv", declaration)) + 1;
+    ASSERT_GT(tv, declaration);
+    body.insert(tv, "\n" + padding);
     server.on("/big.xml", HttpReply::answer(200, body));
     setSources(QString::fromLatin1(server.root() + "/big.xml"));
     auto guide = makeGuide(cache.path());
-    ASSERT_TRUE(startAndSettle(*guide));
+    // Reading waits for the disk after every piece.
+    g::DownloadLimits limits;
+    limits.writeAheadBytes = 16 * 1024;
+    guide->setDownloadLimits(limits);
+    ASSERT_TRUE(startAndSettle(*guide, 60000));
     EXPECT_EQ(nowLine(*guide, 0), kErsteNow);
     const g::CacheEntry entry = g::cacheEntryFor(cache.path(), server.url("/big.xml"));
     QFile cached(entry.file);
