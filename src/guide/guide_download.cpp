@@ -15,6 +15,54 @@ namespace vistrelo::guide {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+// What the reply holds unread before the server is made to wait.
+constexpr qint64 kReadBufferBytes = 4LL * 1024 * 1024;
+
+// The disk side of a fetch, on the writer thread: one cache file at a time, its generation
+// the fetch's. Work for another generation than the open file's is dropped.
+class CacheWriter : public QObject {
+public:
+    void open(quint64 generation, const QString& path)
+    {
+        cancel();
+        generation_ = generation;
+        failed_ = false;
+        file_ = std::make_unique<QSaveFile>(path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file_->open(QIODevice::WriteOnly))
+            failed_ = true;
+    }
+    // False once this generation's file has failed.
+    bool write(quint64 generation, const QByteArray& chunk)
+    {
+        if (generation != generation_ || !file_)
+            return true;
+        if (!failed_ && file_->write(chunk) != chunk.size())
+            failed_ = true;
+        return !failed_;
+    }
+    bool failed(quint64 generation) const { return generation == generation_ && failed_; }
+    // Replaces the cached guide with the file written (flushed to disk first).
+    bool commit(quint64 generation)
+    {
+        if (generation != generation_ || !file_ || failed_)
+            return false;
+        const bool ok = file_->commit();
+        file_.reset();
+        return ok;
+    }
+    void cancel()
+    {
+        if (file_) {
+            file_->cancelWriting();
+            file_.reset();
+        }
+    }
+
+private:
+    std::unique_ptr<QSaveFile> file_;
+    quint64 generation_ = 0;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -61,6 +109,11 @@ CacheEntry cacheEntryFor(const QString& folder, const QUrl& address)
 
 GuideDownload::GuideDownload(QObject* parent) : QObject(parent)
 {
+    writer_ = new CacheWriter;
+    writer_->moveToThread(&writerThread_);
+    connect(&writerThread_, &QThread::finished, writer_, &QObject::deleteLater);
+    writerThread_.setObjectName(QStringLiteral("guide cache writer"));
+    writerThread_.start();
     manager_.setAutoDeleteReplies(false);
     connectTimer_.setSingleShot(true);
     stallTimer_.setSingleShot(true);
@@ -71,6 +124,8 @@ GuideDownload::GuideDownload(QObject* parent) : QObject(parent)
 GuideDownload::~GuideDownload()
 {
     dropReply();
+    writerThread_.quit();
+    writerThread_.wait();
 }
 
 void GuideDownload::start(const QUrl& address, const CacheEntry& entry, const QDateTime& now)
@@ -90,8 +145,6 @@ void GuideDownload::start(const QUrl& address, const CacheEntry& entry, const QD
             Qt::QueuedConnection);
         return;
     }
-    QDir().mkpath(QFileInfo(entry_.file).absolutePath());
-
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
@@ -105,7 +158,12 @@ void GuideDownload::start(const QUrl& address, const CacheEntry& entry, const QD
 
     stopping_ = false;
     received_ = 0;
+    fileOpen_ = false;
+    replyDone_ = false;
+    committing_ = false;
+    waitingForWriter_ = false;
     reply_ = manager_.get(request);
+    reply_->setReadBufferSize(kReadBufferBytes);
     connect(reply_, &QNetworkReply::requestSent, &connectTimer_, &QTimer::stop);
     connect(reply_, &QNetworkReply::metaDataChanged, &connectTimer_, &QTimer::stop);
     connect(reply_, &QNetworkReply::readyRead, &connectTimer_, &QTimer::stop);
@@ -132,28 +190,58 @@ void GuideDownload::onMetaData()
 
 void GuideDownload::readBody()
 {
-    if (!reply_ || stopping_)
+    if (!reply_ || stopping_ || committing_)
         return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300) {
         reply_->readAll();  // an error page or a redirect's body: not the guide
+        if (replyDone_)
+            concludeBody();
         return;
     }
-    if (!file_) {
-        file_ = std::make_unique<QSaveFile>(entry_.file);
-        if (!file_->open(QIODevice::WriteOnly)) {
-            stopWith(DownloadOutcome::CacheError);
+    auto* writer = static_cast<CacheWriter*>(writer_);
+    const quint64 generation = generation_;
+    while (reply_->bytesAvailable() > 0) {
+        if (pending_.load() >= limits_.writeAheadBytes) {
+            // The writer says when it has caught up; asked before looking again, so that a
+            // writer finishing just now is not missed.
+            waitingForWriter_ = true;
+            if (pending_.load() >= limits_.writeAheadBytes)
+                return;
+            waitingForWriter_ = false;
+        }
+        if (!fileOpen_) {
+            fileOpen_ = true;
+            QMetaObject::invokeMethod(writer, [writer, generation, path = entry_.file] { writer->open(generation, path); });
+        }
+        const QByteArray chunk = reply_->readAll();
+        received_ += chunk.size();
+        if (received_ > limits_.maxBytes) {
+            stopWith(DownloadOutcome::TooLarge);
             return;
         }
+        pending_ += chunk.size();
+        QMetaObject::invokeMethod(writer, [this, writer, generation, chunk, writeAhead = limits_.writeAheadBytes] {
+            const bool ok = writer->write(generation, chunk);
+            const qint64 left = pending_ -= chunk.size();
+            if (!ok || (left < writeAhead && waitingForWriter_.exchange(false))) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, ok] {
+                        if (!ok) {
+                            if (generation == generation_)
+                                stopWith(DownloadOutcome::CacheError);
+                            return;
+                        }
+                        // Whichever fetch's write it was, the disk has caught up.
+                        readBody();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
     }
-    const QByteArray chunk = reply_->readAll();
-    received_ += chunk.size();
-    if (received_ > limits_.maxBytes) {
-        stopWith(DownloadOutcome::TooLarge);
-        return;
-    }
-    if (file_->write(chunk) != chunk.size())
-        stopWith(DownloadOutcome::CacheError);
+    if (replyDone_)
+        concludeBody();
 }
 
 void GuideDownload::onRedirected(const QUrl& to)
@@ -166,7 +254,12 @@ void GuideDownload::onRedirected(const QUrl& to)
         return;
     }
     current_ = next;
-    file_.reset();  // nothing written before the hop belongs to the guide
+    // Nothing written before the hop belongs to the guide.
+    if (fileOpen_) {
+        auto* writer = static_cast<CacheWriter*>(writer_);
+        QMetaObject::invokeMethod(writer, [writer] { writer->cancel(); });
+        fileOpen_ = false;
+    }
     received_ = 0;
     emit reply_->redirectAllowed();
 }
@@ -177,6 +270,11 @@ void GuideDownload::stopWith(DownloadOutcome outcome)
         return;
     stopping_ = true;
     stopReason_ = outcome;
+    // A reply that has ended (its rest still being written) has nothing left to abort.
+    if (replyDone_) {
+        endWith(outcome, reply_->errorString());
+        return;
+    }
     reply_->abort();  // ends in onReplyFinished
 }
 
@@ -188,17 +286,32 @@ void GuideDownload::onReplyFinished()
         endWith(stopReason_, reply_->errorString());
         return;
     }
+    // What the reply still holds is read first (it may wait for the writer).
+    replyDone_ = true;
+    connectTimer_.stop();
+    stallTimer_.stop();
     readBody();
+}
+
+void GuideDownload::concludeBody()
+{
     if (stopping_) {
         endWith(stopReason_, reply_->errorString());
         return;
     }
+    auto* writer = static_cast<CacheWriter*>(writer_);
+    const quint64 generation = generation_;
     const QVariant statusValue = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.toInt();
     if (status == 304 && entry_.hasGuide()) {
         entry_.checkedAt = now_;
-        entry_.saveMeta();
-        endWith(DownloadOutcome::NotModified, QString());
+        committing_ = true;
+        QMetaObject::invokeMethod(writer, [this, generation, entry = entry_] {
+            entry.saveMeta();
+            QMetaObject::invokeMethod(
+                this, [this, generation] { onWriterResult(generation, DownloadOutcome::NotModified, QString()); },
+                Qt::QueuedConnection);
+        });
         return;
     }
     if (reply_->error() != QNetworkReply::NoError || !statusValue.isValid()) {
@@ -211,21 +324,35 @@ void GuideDownload::onReplyFinished()
         endWith(DownloadOutcome::HttpError, QStringLiteral("HTTP status %1").arg(status));
         return;
     }
-    if (!file_ || received_ == 0) {
+    if (!fileOpen_ || received_ == 0) {
         endWith(DownloadOutcome::HttpError, QStringLiteral("an empty answer"));
         return;
     }
-    if (!file_->commit()) {
-        file_.reset();
-        endWith(DownloadOutcome::CacheError, QStringLiteral("cannot write %1").arg(entry_.file));
-        return;
-    }
-    file_.reset();
     entry_.etag = reply_->rawHeader("ETag");
     entry_.lastModified = reply_->rawHeader("Last-Modified");
     entry_.checkedAt = now_;
-    entry_.saveMeta();
-    endWith(DownloadOutcome::Updated, QString());
+    committing_ = true;
+    // After the last write: the writer works in order.
+    QMetaObject::invokeMethod(writer, [this, writer, generation, entry = entry_] {
+        const bool committed = writer->commit(generation);
+        if (committed)
+            entry.saveMeta();
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, committed, file = entry.file] {
+                onWriterResult(generation, committed ? DownloadOutcome::Updated : DownloadOutcome::CacheError,
+                               committed ? QString() : QStringLiteral("cannot write %1").arg(file));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void GuideDownload::onWriterResult(quint64 generation, DownloadOutcome outcome, const QString& detail)
+{
+    if (generation != generation_ || !reply_)
+        return;
+    fileOpen_ = false;  // committed or failed: nothing left to cancel
+    endWith(outcome, detail);
 }
 
 void GuideDownload::endWith(DownloadOutcome outcome, const QString& detail)
@@ -245,10 +372,13 @@ void GuideDownload::dropReply()
 {
     connectTimer_.stop();
     stallTimer_.stop();
-    if (file_) {
-        file_->cancelWriting();
-        file_.reset();
+    if (fileOpen_) {
+        // A file left half written is dropped; the cached guide stays.
+        auto* writer = static_cast<CacheWriter*>(writer_);
+        QMetaObject::invokeMethod(writer, [writer] { writer->cancel(); });
+        fileOpen_ = false;
     }
+    committing_ = false;
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;

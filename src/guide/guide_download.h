@@ -4,11 +4,11 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
-#include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
-#include <memory>
 
 #include <QNetworkReply>
 
@@ -37,6 +37,8 @@ struct DownloadLimits {
     // Guides are large and servers slow: the fetch ends only when nothing arrives this long.
     std::chrono::milliseconds stallTimeout{20000};
     qint64 maxBytes = 512LL * 1024 * 1024;
+    // What may wait for the disk before reading pauses.
+    qint64 writeAheadBytes = 8LL * 1024 * 1024;
 };
 
 enum class DownloadOutcome {
@@ -53,7 +55,9 @@ enum class DownloadOutcome {
 
 // Fetches one guide into its cache entry, revalidating with If-None-Match and
 // If-Modified-Since when the cache holds it. The body goes to the file as it arrives; the
-// cached guide is replaced only by a complete new one.
+// cached guide is replaced only by a complete new one. The network is served on the
+// caller's thread, the disk on a thread of its own: a large guide's writes and the flush
+// before it replaces the old one would otherwise hold up the window for a long moment.
 class GuideDownload : public QObject {
     Q_OBJECT
 
@@ -72,6 +76,8 @@ signals:
 
 private:
     void readBody();
+    void concludeBody();
+    void onWriterResult(quint64 generation, DownloadOutcome outcome, const QString& detail);
     void onMetaData();
     void onRedirected(const QUrl& to);
     void stopWith(DownloadOutcome outcome);
@@ -85,8 +91,16 @@ private:
     QUrl current_;
     CacheEntry entry_;
     QDateTime now_;
-    std::unique_ptr<QSaveFile> file_;
     qint64 received_ = 0;
+    bool fileOpen_ = false;     // the writer has a file open for this fetch
+    bool replyDone_ = false;    // the reply ended; what it holds is still being read
+    bool committing_ = false;   // the writer is replacing the cached guide
+    QThread writerThread_;
+    QObject* writer_ = nullptr;  // lives on writerThread_
+    // Bytes handed to the writer and not yet written: reading stops above writeAheadBytes,
+    // so a disk slower than the network makes the server wait instead of filling memory.
+    std::atomic<qint64> pending_{0};
+    std::atomic<bool> waitingForWriter_{false};
     QTimer connectTimer_;
     QTimer stallTimer_;
     bool stopping_ = false;

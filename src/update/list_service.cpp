@@ -71,6 +71,14 @@ QUrl requestAddress(const QString& prefix, const QString& key)
     return QUrl(prefix + QString::fromLatin1(QUrl::toPercentEncoding(key)));
 }
 
+// The address without the "/" it may end in (one or more), for joining a path to it.
+QString withoutFinalSlash(QString address)
+{
+    while (address.endsWith(u'/'))
+        address.chop(1);
+    return address;
+}
+
 bool isWebScheme(const QString& scheme)
 {
     return scheme == u"http" || scheme == u"https";
@@ -88,7 +96,10 @@ ListServiceSettings readListServiceSettings()
     // address would name another file and the primary would never answer.
     if (!out.primary.endsWith(u'/'))
         out.primary += u'/';
-    out.secondary = addressSetting(settings, "Secondary", kDefaultSecondary);
+    // The secondary is joined to "/Vistrelo/list.php": a final "/" would double it.
+    out.secondary = withoutFinalSlash(addressSetting(settings, "Secondary", kDefaultSecondary));
+    if (out.secondary.isEmpty())
+        out.secondary = QString::fromLatin1(kDefaultSecondary);
     out.key = textSetting(settings, "Key", QString());
     return out;
 }
@@ -96,7 +107,8 @@ ListServiceSettings readListServiceSettings()
 QList<QUrl> listAddresses(const ListServiceSettings& settings)
 {
     return {requestAddress(settings.primary + QStringLiteral("list.php?key="), settings.key),
-            requestAddress(settings.secondary + QStringLiteral("/Vistrelo/list.php?key="), settings.key)};
+            requestAddress(withoutFinalSlash(settings.secondary) + QStringLiteral("/Vistrelo/list.php?key="),
+                           settings.key)};
 }
 
 bool isFetchableAddress(const QUrl& url)

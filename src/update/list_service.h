@@ -19,11 +19,11 @@ inline constexpr char kDefaultSecondary[] = "https://list2.vistrelo.invalid";
 
 // Reads the settings: each value as written, commas included. A missing or empty address
 // falls back to its default, and so, with a warning naming it, does a value that is not
-// text. A primary address without its final "/" gets one.
+// text. A primary address without its final "/" gets one; a secondary one loses its own.
 ListServiceSettings readListServiceSettings();
 
 // The request addresses in the order they are tried: primary + "list.php?key=" + key, then
-// secondary + "/Vistrelo/list.php?key=" + key. The key is percent-encoded, so no character
+// secondary + "/Vistrelo/list.php?key=" + key (with a single "/" between them). The key is percent-encoded, so no character
 // of it can end the query or add parameters.
 QList<QUrl> listAddresses(const ListServiceSettings& settings);
 

@@ -50,11 +50,11 @@ QString nowLine(const g::Guide& guide, int channel)
 }
 
 // Starts the guide and waits until its fetch round and read have ended.
-bool startAndSettle(g::Guide& guide)
+bool startAndSettle(g::Guide& guide, int timeoutMs = 10000)
 {
     QSignalSpy settled(&guide, &g::Guide::settled);
     guide.setChannels(fixtureChannels());
-    return vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide.isBusy(); }, 10000);
+    return vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide.isBusy(); }, timeoutMs);
 }
 
 const QString kErsteNow = QStringLiteral("Now 19:00\u201320:00 Tagesschau & Wetter");
@@ -175,6 +175,59 @@ TEST(GuideFetch, ANonWebRedirectIsRefusedAndAnOversizedGuideIsNotKept)
     guide->setDownloadLimits(limits);
     ASSERT_TRUE(startAndSettle(*guide));
     EXPECT_TRUE(QDir(cache.path()).entryList({QStringLiteral("*.guide")}, QDir::Files).isEmpty());
+    ASSERT_TRUE(guide->data());
+    EXPECT_TRUE(guide->data()->isEmpty());
+}
+
+// A large guide, with reading held to what the disk has written: the body is written in
+// many pieces on the writer's thread, in order, and the cached file is the guide as sent.
+TEST(GuideFetch, AGuideOfManyMegabytesIsCachedByteForByte)
+{
+    ScopedSettings settings;
+    QTemporaryDir cache;
+    HttpTestServer server;
+    QByteArray body = fixtureBytes("guide.xml");
+    const qsizetype declaration = body.indexOf("?>") + 2;
+    // Elements of no interest in front of the channels, numbered, so that any piece out of
+    // order shows.
+    QByteArray padding;
+    for (int i = 0; padding.size() < 12 * 1024 * 1024; ++i)
+        padding += "<x>" + QByteArray::number(i).rightJustified(10, '0') + "</x>\n";
+    const qsizetype tv = body.indexOf(">", body.indexOf("<tv", declaration)) + 1;
+    ASSERT_GT(tv, declaration);
+    body.insert(tv, "\n" + padding);
+    server.on("/big.xml", HttpReply::answer(200, body));
+    setSources(QString::fromLatin1(server.root() + "/big.xml"));
+    auto guide = makeGuide(cache.path());
+    // Reading waits for the disk after every piece.
+    g::DownloadLimits limits;
+    limits.writeAheadBytes = 16 * 1024;
+    guide->setDownloadLimits(limits);
+    ASSERT_TRUE(startAndSettle(*guide, 60000));
+    EXPECT_EQ(nowLine(*guide, 0), kErsteNow);
+    const g::CacheEntry entry = g::cacheEntryFor(cache.path(), server.url("/big.xml"));
+    QFile cached(entry.file);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cached.readAll() == body) << "the cached guide differs from the one sent";
+    // Only the guide and its record: no temporary file is left.
+    EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files).size(), 2) << qPrintable(QDir(cache.path()).entryList().join(u' '));
+}
+
+// A cache folder that cannot be made: the fetch ends (it does not hang) and nothing is kept.
+TEST(GuideFetch, ACacheThatCannotBeWrittenEndsTheFetch)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("a file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    HttpTestServer server;
+    server.on("/g.xml", HttpReply::answer(200, fixtureBytes("guide.xml")));
+    setSources(QString::fromLatin1(server.root() + "/g.xml"));
+    auto guide = makeGuide(blocker + QStringLiteral("/cache"));
+    ASSERT_TRUE(startAndSettle(*guide));
+    EXPECT_EQ(server.requestsFor("/g.xml").size(), 1);
     ASSERT_TRUE(guide->data());
     EXPECT_TRUE(guide->data()->isEmpty());
 }

@@ -88,6 +88,13 @@ const SettingsCase kSettingsCases[] = {
      upd::kDefaultSecondary, "", "ListService/Key"},
     {"plain_values", "[ListService]\nPrimary=http://p/\nSecondary=http://s\nKey=k\n", "http://p/", "http://s",
      "k"},
+    // Joined to "/Vistrelo/list.php": a final "/" (or two) would make "//Vistrelo".
+    {"secondary_loses_its_final_slash", "[ListService]\nSecondary=http://s/v/\nKey=k\n", upd::kDefaultPrimary,
+     "http://s/v", "k"},
+    {"secondary_loses_every_final_slash", "[ListService]\nSecondary=http://s//\n", upd::kDefaultPrimary, "http://s",
+     ""},
+    {"secondary_of_slashes_only_is_the_default", "[ListService]\nSecondary=//\n", upd::kDefaultPrimary,
+     upd::kDefaultSecondary, ""},
 };
 
 void PrintTo(const SettingsCase& c, std::ostream* os)
@@ -146,6 +153,8 @@ TEST_P(SettingsValue, IsReadAsWrittenOrRefusedWithAWarning)
     // The key goes out exactly as written.
     EXPECT_EQ(upd::listAddresses(s)[0].toEncoded(),
               c.primary.toUtf8() + "list.php?key=" + QUrl::toPercentEncoding(c.key));
+    EXPECT_EQ(upd::listAddresses(s)[1].toEncoded(),
+              c.secondary.toUtf8() + "/Vistrelo/list.php?key=" + QUrl::toPercentEncoding(c.key));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsValue, ::testing::ValuesIn(kSettingsCases),
@@ -172,6 +181,9 @@ TEST_P(RequestKey, IsPercentEncodedIntoBothAddresses)
     const QList<QUrl> urls = upd::listAddresses(s);
     EXPECT_EQ(urls[0].toEncoded(), "http://one.example/list.php?" + GetParam().query);
     EXPECT_EQ(urls[1].toEncoded(), "http://two.example/Vistrelo/list.php?" + GetParam().query);
+    // Settings built by hand with a final "/" on the secondary join the same way.
+    EXPECT_EQ(upd::listAddresses({"http://one.example/", "http://two.example/", GetParam().key})[1].toEncoded(),
+              "http://two.example/Vistrelo/list.php?" + GetParam().query);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RequestKey, ::testing::ValuesIn(kKeyCases),

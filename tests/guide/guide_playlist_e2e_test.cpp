@@ -1,0 +1,259 @@
+// The guide as a user meets it: a playlist whose header names a guide, both served on
+// loopback and read at start-up through the Playlist setting by the real window; the
+// channel buttons' tool tips and the banner after a switch are read back from the widgets.
+// Then the same start with the server gone: the saved list and the cached guide.
+// The guide's times are built around the real clock, so the test holds on any day; the
+// test pins TZ to Asia/Tokyo (+0900 all year), apart from both zones the guide is written in.
+#include "guide/guide.h"
+#include "guide/guide_download.h"
+#include "guide/guide_presenter.h"
+#include "guide/info_banner.h"
+#include "shell/form1.h"
+#include "support/http_test_server.h"
+#include "support/message_recorder.h"
+#include "support/scoped_settings.h"
+#include "support/wait.h"
+#include "update/playlist_source.h"
+#include "buttons/lumo_buttons_h.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace vistrelo::test {
+namespace {
+
+constexpr qint64 kMinuteMs = 60 * 1000;
+constexpr qint64 kTokyoOffsetSeconds = 9 * 3600;
+
+// "20261214013000 +0100": the moment as the guide's own zone writes it.
+QByteArray xmltvTime(qint64 ms, int offsetMinutes)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetMinutes * 60);
+    const int hours = std::abs(offsetMinutes) / 60;
+    const int minutes = std::abs(offsetMinutes) % 60;
+    return at.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
+        + QByteArray(offsetMinutes < 0 ? " -" : " +")
+        + QByteArray::number(hours).rightJustified(2, '0') + QByteArray::number(minutes).rightJustified(2, '0');
+}
+
+// "HH:MM" as the window shows it under TZ=Asia/Tokyo.
+QString tokyoClock(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, kTokyoOffsetSeconds).toString(QStringLiteral("HH:mm"));
+}
+
+QString line(const char* label, qint64 start, qint64 stop, const QString& title)
+{
+    return QString::fromLatin1(label) + u' ' + tokyoClock(start) + u'\u2013' + tokyoClock(stop) + u' ' + title;
+}
+
+// Collects the log's warnings while it lives, and passes them on.
+class WarningLog {
+public:
+    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::record); }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    static QStringList& lines()
+    {
+        static QStringList list;
+        return list;
+    }
+    bool contains(const QString& a, const QString& b) const
+    {
+        for (const QString& l : lines()) {
+            if (l.contains(a) && l.contains(b))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            lines().append(text);
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+struct Programme {
+    const char* channel;
+    qint64 start;
+    qint64 stop;
+    QByteArray title;  // as written in the XML
+    int offsetMinutes;
+};
+
+class GuidePlaylist : public ::testing::Test {
+protected:
+    ScopedWorkingFolder work;
+    MessageRecorder messages;
+    ScopedSettings settings;
+    QTemporaryDir cacheHome;
+    QByteArray previousCacheHome = qgetenv("XDG_CACHE_HOME");
+    std::optional<HttpTestServer> server{std::in_place};
+    std::unique_ptr<Form1> form;
+
+    // The current programme began 20 minutes ago (on a whole minute), so that it runs on
+    // through the test.
+    const qint64 startOfNow = (QDateTime::currentMSecsSinceEpoch() / kMinuteMs - 20) * kMinuteMs;
+    const qint64 nextStart = startOfNow + 60 * kMinuteMs;
+    const qint64 nextStop = nextStart + 95 * kMinuteMs;
+
+    QString guideAddress() const { return QString::fromLatin1(server->root() + "/guide.xml.gz"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(cacheHome.isValid());
+        // The per-user cache folder of this run.
+        qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
+
+        const QByteArray root = server->root();
+        const QByteArray playlist =
+            "#EXTM3U url-tvg=\"" + root + "/guide.xml.gz\"\n"
+            "#EXTINF:-1 tvg-id=\"One.TV\" group-title=\"News\",One Television\n"
+            "http://127.0.0.1:9/one.m3u8\n"
+            "#EXTINF:-1 group-title=\"Films\",Cinéma Deux\n"
+            "http://127.0.0.1:9/two.m3u8\n"
+            "#EXTINF:-1 tvg-id=\"nowhere.tv\" group-title=\"News\",Not In The Guide\n"
+            "http://127.0.0.1:9/three.m3u8\n";
+        server->on("/list.m3u", HttpReply::answer(200, playlist, {{"Content-Type", "audio/x-mpegurl"}}));
+        server->on("/guide.xml.gz", HttpReply::answer(200, gzipped(guide()), {{"ETag", "\"e2e\""}}));
+
+        settings.setListService(QString::fromLatin1(HttpTestServer::refusedRoot() + "/"),
+                                QString::fromLatin1(HttpTestServer::refusedRoot()), QStringLiteral("k"));
+        update::writePlaylistSetting(QString::fromLatin1(root + "/list.m3u"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VISTRELO_ASSETS_DIR "/progress_bar.gif"),
+                                work.file(QStringLiteral("progress_bar.gif"))));
+    }
+
+    void TearDown() override
+    {
+        if (form)
+            form->close();
+        form.reset();
+        if (previousCacheHome.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", previousCacheHome);
+    }
+
+    // Channel one by tvg-id in +0100; channel two by its display name only, in -0500.
+    QByteArray guide() const
+    {
+        const Programme programmes[] = {
+            {"one.tv", startOfNow - 90 * kMinuteMs, startOfNow, "Earlier", 60},
+            {"one.tv", startOfNow, nextStart, "News &amp; <![CDATA[<Weather>]]>", 60},
+            {"one.tv", nextStart, nextStop, "The Late Film", 60},
+            {"deux", startOfNow, nextStart, "Journal", -300},
+            {"deux", nextStart, nextStop, "Documentaire", -300},
+            {"elsewhere", startOfNow, nextStart, "Not listed", 60},
+        };
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n"
+                         "<channel id=\"one.tv\"><display-name>Channel One</display-name></channel>\n"
+                         "<channel id=\"deux\"><display-name>cinema-deux</display-name></channel>\n"
+                         "<channel id=\"elsewhere\"><display-name>Elsewhere</display-name></channel>\n";
+        for (const Programme& p : programmes)
+            xml += "<programme start=\"" + xmltvTime(p.start, p.offsetMinutes) + "\" stop=\""
+                   + xmltvTime(p.stop, p.offsetMinutes) + "\" channel=\"" + p.channel + "\"><title>" + p.title
+                   + "</title></programme>\n";
+        return xml + "</tv>\n";
+    }
+
+    QString oneTip() const
+    {
+        return line("Now", startOfNow, nextStart, QStringLiteral("News & <Weather>")) + u'\n'
+            + line("Next", nextStart, nextStop, QStringLiteral("The Late Film"));
+    }
+    QString deuxTip() const
+    {
+        return line("Now", startOfNow, nextStart, QStringLiteral("Journal")) + u'\n'
+            + line("Next", nextStart, nextStop, QStringLiteral("Documentaire"));
+    }
+
+    // Starts the window as the program does: its start-up, then the update window a second
+    // later reading the playlist.
+    void start()
+    {
+        form = std::make_unique<Form1>();
+        form->resize(800, 600);
+        form->Form_Load();
+        form->show();
+    }
+
+    guide::InfoBanner* banner() const { return form->guidePresenter().banner(); }
+
+    // The cache folder as the program names it for this run.
+    static QString cacheFolder()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/guide");
+    }
+};
+
+TEST_F(GuidePlaylist, TheHeaderGuideShowsInToolTipsAndBannerAndAStartWithoutTheServerUsesTheCache)
+{
+    start();
+    WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 3, 20000);
+    // The playlist became the channel list, its group as the country.
+    EXPECT_EQ(form->lumoButtons_H1[0]->Caption(), QStringLiteral("One Television;News"));
+    WAIT_EXPECT_EQ_WITHIN(form->lumoButtons_H1[0]->toolTip(), oneTip(), 20000);
+    // By name: accents, case and punctuation aside.
+    EXPECT_EQ(form->lumoButtons_H1[1]->toolTip(), deuxTip());
+    EXPECT_EQ(form->lumoButtons_H1[2]->toolTip(), QString());
+    EXPECT_EQ(server->requestsFor("/guide.xml.gz").size(), 1);
+
+    emit form->lumoButtons_H1[1]->Click();
+    EXPECT_TRUE(banner()->isVisible());
+    EXPECT_EQ(banner()->text(), QStringLiteral("2  Cin\u00e9ma Deux\n") + deuxTip());
+    emit form->lumoButtons_H1[2]->Click();
+    EXPECT_EQ(banner()->text(), QStringLiteral("3  Not In The Guide"));
+
+    // Kept in the per-user cache folder.
+    ASSERT_TRUE(cacheFolder().startsWith(cacheHome.path())) << qPrintable(cacheFolder());
+    const guide::CacheEntry cached = guide::cacheEntryFor(cacheFolder(), QUrl(guideAddress()));
+    EXPECT_TRUE(cached.hasGuide()) << qPrintable(cached.file);
+    EXPECT_EQ(cached.etag, "\"e2e\"");
+
+    // End it; the server goes, and the cache is past its age, so the next start must ask
+    // the server again, fail, and fall back on what it holds.
+    ASSERT_TRUE(form->close());
+    form.reset();
+    const QString address = guideAddress();
+    server.reset();
+    guide::CacheEntry aged = cached;
+    aged.checkedAt = QDateTime::currentDateTimeUtc().addSecs(-13 * 3600);
+    ASSERT_TRUE(aged.saveMeta());
+
+    WarningLog log;
+    start();
+    WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 3, 20000);
+    // The saved list.
+    EXPECT_EQ(form->lumoButtons_H1[1]->Caption(), QStringLiteral("Cin\u00e9ma Deux;Films"));
+    WAIT_EXPECT_EQ_WITHIN(form->lumoButtons_H1[0]->toolTip(), oneTip(), 20000);
+    EXPECT_EQ(form->lumoButtons_H1[1]->toolTip(), deuxTip());
+    // The failed check was really made and is over.
+    WAIT_EXPECT_TRUE_WITHIN(!form->guidePresenter().guide().isBusy(), 20000);
+    EXPECT_TRUE(log.contains(QStringLiteral("not fetched"), QStringLiteral("the cached guide is used")))
+        << qPrintable(WarningLog::lines().join(u'\n'));
+    emit form->lumoButtons_H1[0]->Click();
+    EXPECT_EQ(banner()->text(), QStringLiteral("1  One Television\n") + oneTip());
+    // The cache keeps the guide and its validator for the next check.
+    EXPECT_EQ(guide::cacheEntryFor(cacheFolder(), QUrl(address)).etag, "\"e2e\"");
+    // Guide problems never show a message box.
+    for (const Message& m : messages.shown)
+        ADD_FAILURE() << "message shown: " << qPrintable(m.text);
+}
+
+}  // namespace
+}  // namespace vistrelo::test
