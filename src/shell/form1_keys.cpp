@@ -74,7 +74,7 @@ bool ChannelKeyboard::eventFilter(QObject* watched, QEvent* event)
     QWidget* focus = QApplication::focusWidget();
     // Full screen or the compact view hides the catalogue column: keys typed into a search
     // field no one can see would be lost, so they count as typed on the picture.
-    if (focus == form_.search_->field() && (form_.inFullScreen || form_.compactView)) {
+    if (focus == form_.search_->field() && (form_.windowFields().inFullScreen || form_.windowFields().compactView)) {
         form_.setFocus(Qt::OtherFocusReason);
         focus = nullptr;
     }

@@ -34,7 +34,7 @@ SearchPanel::~SearchPanel() = default;
 
 void SearchPanel::open(const QString& typed)
 {
-    if (form_.inFullScreen || form_.compactView)
+    if (form_.windowFields().inFullScreen || form_.windowFields().compactView)
         return;
     ensureIndex();
     place();

@@ -139,15 +139,15 @@ protected:
             FAIL() << "the steps only go forward";
         case Mode::Compact:
             emit form->Command1->Click();
-            WAIT_ASSERT_TRUE(form->compactView);
+            WAIT_ASSERT_TRUE(form->windowFields().compactView);
             break;
         case Mode::StripExtras:
             emit form->lumoButtons_H7[2]->Click();
-            WAIT_ASSERT_TRUE(form->frameless && form->compactView);
+            WAIT_ASSERT_TRUE(form->windowFields().frameless && form->windowFields().compactView);
             break;
         case Mode::FullScreen:
             emit form->lumoButtons_H7[0]->Click();
-            WAIT_ASSERT_TRUE(form->inFullScreen && form->ShockwaveFlash1->width() >= form->screen()->size().width());
+            WAIT_ASSERT_TRUE(form->windowFields().inFullScreen && form->ShockwaveFlash1->width() >= form->screen()->size().width());
             break;
         }
         mode = wanted;
