@@ -151,7 +151,7 @@ TEST_F(Favourites, TheStarShowsThemAloneWithTheCountryBoxAndApplyOff)
     EXPECT_FALSE(form->lumoButtons_H9->Enabled()) << "nothing to show before the first list";
     loadAndList();
     EXPECT_EQ(form->lumoButtons_H9->ToolTipText(), "Show favourites");
-    EXPECT_EQ(form->lumoButtons_H9->Mode(), 1);
+    EXPECT_EQ(form->lumoButtons_H9->Mode(), vistrelo::buttons::ButtonMode::CheckBox);
 
     struct Step {
         bool favourites;
