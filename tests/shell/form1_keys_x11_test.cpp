@@ -26,7 +26,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-#include "x_keyboard.h"
+#include "window/x11_tools.h"
 
 namespace vistrelo::test {
 namespace {
@@ -94,7 +94,7 @@ QColor onScreen(QWidget* widget, QPoint point)
 
 class ChannelKeysX11 : public Form1Fixture {
 protected:
-    XKeyboard keyboard;
+    vistrelo::window::test::QuietKeyboard keyboard;
     PressCounter counter;
     // The picture's window shows while a channel plays: the channels play a clip.
     StreamServer server{1};

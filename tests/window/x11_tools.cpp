@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <vector>
 
 // Xlib last: its macros (None, KeyPress...) clash with Qt's names.
 #include <X11/Xlib.h>
@@ -74,11 +75,33 @@ void QuietKeyboard::focusRootWindow()
 
 void QuietKeyboard::tapEscape()
 {
-    const KeyCode esc = XKeysymToKeycode(display_, XK_Escape);
+    tap(QStringLiteral("Escape"));
+}
+
+int QuietKeyboard::tap(const QString& chord)
+{
+    if (!display_)
+        return 0;
+    std::vector<KeyCode> codes;
+    for (const QString& part : chord.split(u'+')) {
+        QByteArray name = part.toLatin1();
+        if (name == "ctrl")
+            name = "Control_L";
+        else if (name == "shift")
+            name = "Shift_L";
+        const KeySym sym = XStringToKeysym(name.constData());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+        if (code == 0)
+            return 0;
+        codes.push_back(code);
+    }
     XSync(display_, False);
-    XTestFakeKeyEvent(display_, esc, True, CurrentTime);
-    XTestFakeKeyEvent(display_, esc, False, CurrentTime);
+    for (KeyCode code : codes)
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(display_, *it, False, CurrentTime);
     XFlush(display_);
+    return static_cast<int>(codes.size());
 }
 
 XevWitness::XevWitness() : process_(std::make_unique<QProcess>())

@@ -37,6 +37,11 @@ public:
     // Gives the keyboard focus to the root window, where no client takes the keys.
     void focusRootWindow();
     void tapEscape();
+    // Types a chord ("Down", "ctrl+f", "KP_Enter": X key names joined by "+", "ctrl" and
+    // "shift" standing for the left modifier keys) to whichever window has the X focus:
+    // presses in order, releases in reverse. Returns the number of keys pressed, or 0 when a
+    // key has no key code on this server.
+    int tap(const QString& chord);
 
 private:
     _XDisplay* display_;
