@@ -2,12 +2,14 @@
 
 #include "playback/mpv_library.h"
 
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPlatformSurfaceEvent>
+#include <QThread>
 
 namespace pb = vistrelo::playback;
 
@@ -19,25 +21,223 @@ void* glProcAddress(void*, const char* name)
     return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
 }
 
+struct RenderContextDeleter {
+    void operator()(mpv_render_context* renderer) const { pb::mpv().render_context_free(renderer); }
+};
+
 }  // namespace
 
-void VideoSurface::RendererDeleter::operator()(mpv_render_context* renderer) const
+// Everything that touches OpenGL or the core's render context, on the render thread (or on
+// the UI thread where OpenGL cannot be used from another thread). The window's size and
+// whether it is on screen come in through atomics; the UI thread asks for a redraw after
+// either changes.
+class VideoSurface::Renderer : public QObject {
+public:
+    explicit Renderer(QWindow* window) : window_(window) {}
+    ~Renderer() override { dropContext(); }
+
+    // The rest on the renderer's thread.
+    bool attach(mpv_handle* core);
+    void detach();
+    // Before the native window goes: the OpenGL context goes with it.
+    void dropContext();
+    QImage grab();
+    void redraw();
+
+    // Any thread.
+    void setPixels(QSize pixels)
+    {
+        pixels_ = (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height());
+    }
+    void setExposed(bool exposed) { exposed_ = exposed; }
+    void queueRedraw() { QMetaObject::invokeMethod(this, &Renderer::redraw, Qt::QueuedConnection); }
+    bool attached() const { return attached_; }
+    quint64 frames() const { return frames_; }
+
+private:
+    QSize pixels() const
+    {
+        const quint64 packed = pixels_;
+        return QSize(int(quint32(packed >> 32)), int(quint32(packed)));
+    }
+    bool makeCurrent();
+    void render(quint32 framebuffer, QSize pixels);
+    void update();
+    void draw();
+    static void renderUpdate(void* renderer);
+
+    QWindow* window_;
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<mpv_render_context, RenderContextDeleter> renderContext_;
+    std::atomic<quint64> pixels_{0};
+    std::atomic<bool> exposed_{false};
+    std::atomic<bool> updateQueued_{false};
+    std::atomic<bool> attached_{false};
+    std::atomic<quint64> frames_{0};
+    bool framePending_ = false;
+};
+
+bool VideoSurface::Renderer::makeCurrent()
 {
-    pb::mpv().render_context_free(renderer);
+    if (!window_->handle())
+        return false;
+    if (!context_) {
+        context_ = std::make_unique<QOpenGLContext>();
+        context_->setFormat(window_->requestedFormat());
+        if (!context_->create()) {
+            qWarning("VideoSurface: no OpenGL context for the picture");
+            context_.reset();
+            return false;
+        }
+    }
+    return context_->makeCurrent(window_);
 }
 
-VideoSurface::VideoSurface() : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate)
+bool VideoSurface::Renderer::attach(mpv_handle* core)
 {
+    if (renderContext_)
+        return true;
+    if (!makeCurrent())
+        return false;
+    mpv_opengl_init_params gl{&glProcAddress, nullptr};
+    char api[] = MPV_RENDER_API_TYPE_OPENGL;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, api},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context* renderContext = nullptr;
+    if (pb::mpv().render_context_create(&renderContext, core, params) < 0) {
+        qWarning("VideoSurface: the player core cannot draw with this OpenGL context");
+        return false;
+    }
+    renderContext_.reset(renderContext);
+    attached_ = true;
+    pb::mpv().render_context_set_update_callback(renderContext, &Renderer::renderUpdate, this);
+    return true;
+}
+
+void VideoSurface::Renderer::detach()
+{
+    if (!renderContext_)
+        return;
+    // Freed with its OpenGL context current; makeCurrent fails only once the window is gone,
+    // and the window waits for dropContext before it goes.
+    makeCurrent();
+    renderContext_.reset();
+    attached_ = false;
+    framePending_ = false;
+}
+
+void VideoSurface::Renderer::dropContext()
+{
+    detach();
+    if (context_) {
+        context_->doneCurrent();
+        context_.reset();
+    }
+}
+
+void VideoSurface::Renderer::render(quint32 framebuffer, QSize pixels)
+{
+    mpv_opengl_fbo fbo{int(framebuffer), pixels.width(), pixels.height(), 0};
+    // Both the window and Qt's framebuffer objects count rows from the bottom.
+    int flipY = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    pb::mpv().render_context_render(renderContext_.get(), params);
+}
+
+// Called on the core's threads: only queue an update for the render thread, once per batch.
+void VideoSurface::Renderer::renderUpdate(void* renderer)
+{
+    auto* self = static_cast<Renderer*>(renderer);
+    if (!self->updateQueued_.exchange(true))
+        QMetaObject::invokeMethod(self, &Renderer::update, Qt::QueuedConnection);
+}
+
+// A new frame is drawn and shown at once: the core's video output waits for the swap
+// before it counts the frame as shown, and after a channel switch it waits so before
+// playback starts. The core's other requests to the renderer are answered here too.
+void VideoSurface::Renderer::update()
+{
+    updateQueued_ = false;
+    if (!renderContext_ || !makeCurrent())
+        return;
+    if (pb::mpv().render_context_update(renderContext_.get()) & MPV_RENDER_UPDATE_FRAME)
+        framePending_ = true;
+    // Off screen the frame waits; it is drawn when the window shows again.
+    if (framePending_ && exposed_)
+        draw();
+}
+
+void VideoSurface::Renderer::redraw()
+{
+    if (exposed_ && makeCurrent())
+        draw();
+}
+
+void VideoSurface::Renderer::draw()
+{
+    const QSize size = pixels();
+    if (size.isEmpty())
+        return;
+    if (renderContext_) {
+        render(context_->defaultFramebufferObject(), size);
+    } else {
+        QOpenGLFunctions* gl = context_->functions();
+        gl->glViewport(0, 0, size.width(), size.height());
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    context_->swapBuffers(window_);
+    if (!renderContext_)
+        return;
+    pb::mpv().render_context_report_swap(renderContext_.get());
+    if (framePending_) {
+        framePending_ = false;
+        ++frames_;
+    }
+}
+
+QImage VideoSurface::Renderer::grab()
+{
+    const QSize size = pixels();
+    if (!renderContext_ || size.isEmpty() || !makeCurrent())
+        return {};
+    QOpenGLFramebufferObject target(size);
+    render(target.handle(), target.size());
+    return target.toImage();
+}
+
+VideoSurface::VideoSurface() : renderer_(std::make_unique<Renderer>(this))
+{
+    setSurfaceType(QWindow::OpenGLSurface);
     setFlag(Qt::WindowTransparentForInput);
-    connect(this, &QOpenGLWindow::frameSwapped, this, [this] {
-        if (renderer_)
-            pb::mpv().render_context_report_swap(renderer_.get());
-    });
+    if (QOpenGLContext::supportsThreadedOpenGL()) {
+        thread_ = std::make_unique<QThread>();
+        thread_->setObjectName(QStringLiteral("picture"));
+        renderer_->moveToThread(thread_.get());
+        thread_->start();
+    }
 }
 
 VideoSurface::~VideoSurface()
 {
-    release();
+    stopThread();
+}
+
+void VideoSurface::stopThread()
+{
+    onRenderer([](Renderer& renderer) { renderer.dropContext(); });
+    if (thread_) {
+        thread_->quit();
+        thread_->wait();
+        thread_.reset();
+    }
 }
 
 bool VideoSurface::openGLAvailable()
@@ -61,127 +261,81 @@ bool VideoSurface::openGLAvailable()
     return available;
 }
 
+void VideoSurface::onRenderer(const std::function<void(Renderer&)>& work)
+{
+    Renderer& renderer = *renderer_;
+    if (!thread_ || QThread::currentThread() == thread_.get())
+        work(renderer);
+    else
+        QMetaObject::invokeMethod(&renderer, [&] { work(renderer); }, Qt::BlockingQueuedConnection);
+}
+
+bool VideoSurface::canRender() const
+{
+    return renderer_->attached();
+}
+
+quint64 VideoSurface::framesRendered() const
+{
+    return renderer_->frames();
+}
+
 void VideoSurface::setCore(mpv_handle* core)
 {
     if (core == core_)
         return;
-    release();
+    if (core_)
+        onRenderer([](Renderer& renderer) { renderer.detach(); });
     core_ = core;
-    attach();
+    if (core_ && handle())
+        attach();
 }
 
-bool VideoSurface::attach()
+void VideoSurface::attach()
 {
-    if (renderer_ || !core_ || !isValid())
-        return renderer_ != nullptr;
-    makeCurrent();
-    mpv_opengl_init_params gl{&glProcAddress, nullptr};
-    char api[] = MPV_RENDER_API_TYPE_OPENGL;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, api},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context* renderer = nullptr;
-    if (pb::mpv().render_context_create(&renderer, core_, params) < 0) {
-        qWarning("VideoSurface: the player core cannot draw with this OpenGL context");
-        return false;
-    }
-    renderer_.reset(renderer);
-    pb::mpv().render_context_set_update_callback(renderer, &VideoSurface::renderUpdate, this);
-    return true;
-}
-
-void VideoSurface::release()
-{
-    if (!renderer_)
-        return;
-    makeCurrent();
-    renderer_.reset();
-    doneCurrent();
-}
-
-bool VideoSurface::event(QEvent* event)
-{
-    // The window's OpenGL context goes with its native window (or with the window itself,
-    // after the destructor's release); the render context must go first.
-    if (event->type() == QEvent::PlatformSurface
-        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
-               == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
-        release();
-    return QOpenGLWindow::event(event);
-}
-
-void VideoSurface::initializeGL()
-{
-    if (attach())
-        emit rendererAttached();
-}
-
-void VideoSurface::paintGL()
-{
-    if (!renderer_) {
-        QOpenGLFunctions* gl = context()->functions();
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    render(static_cast<int>(defaultFramebufferObject()), size() * devicePixelRatio());
-    if (framePending_) {
-        framePending_ = false;
-        ++framesRendered_;
-    }
-}
-
-void VideoSurface::render(int framebuffer, QSize pixels)
-{
-    mpv_opengl_fbo fbo{framebuffer, pixels.width(), pixels.height(), 0};
-    // Both the window and Qt's framebuffer objects count rows from the bottom.
-    int flipY = 1;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    pb::mpv().render_context_render(renderer_.get(), params);
+    onRenderer([this](Renderer& renderer) { renderer.attach(core_); });
 }
 
 QImage VideoSurface::grabPicture()
 {
-    if (!renderer_ || !isValid())
-        return {};
-    makeCurrent();
-    QOpenGLFramebufferObject target(size() * devicePixelRatio());
-    render(static_cast<int>(target.handle()), target.size());
-    QImage picture = target.toImage();
-    doneCurrent();
+    QImage picture;
+    onRenderer([&picture](Renderer& renderer) { picture = renderer.grab(); });
     return picture;
 }
 
-// Called on the core's threads: only queue a redraw for the UI thread, once per batch.
-void VideoSurface::renderUpdate(void* surface)
+bool VideoSurface::event(QEvent* event)
 {
-    auto* self = static_cast<VideoSurface*>(surface);
-    if (!self->redrawQueued_.exchange(true))
-        QMetaObject::invokeMethod(self, &VideoSurface::redraw, Qt::QueuedConnection);
+    if (event->type() == QEvent::PlatformSurface) {
+        switch (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()) {
+        case QPlatformSurfaceEvent::SurfaceCreated:
+            // A new native window: a new OpenGL context and render context for it.
+            renderer_->setPixels(size() * devicePixelRatio());
+            if (core_) {
+                attach();
+                if (canRender())
+                    emit rendererAttached();
+            }
+            break;
+        case QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed:
+            renderer_->setExposed(false);
+            onRenderer([](Renderer& renderer) { renderer.dropContext(); });
+            break;
+        }
+    }
+    return QWindow::event(event);
 }
 
-// A new frame is drawn and shown at once rather than on Qt's next update (some
-// milliseconds later): the core's video output waits for the swap before it counts the
-// frame as shown, and after a channel switch it waits so before playback starts.
-void VideoSurface::redraw()
+void VideoSurface::exposeEvent(QExposeEvent* event)
 {
-    redrawQueued_ = false;
-    if (!renderer_ || !(pb::mpv().render_context_update(renderer_.get()) & MPV_RENDER_UPDATE_FRAME))
-        return;
-    framePending_ = true;
-    if (!isExposed() || !context()) {
-        // Nothing on screen to swap to; drawn when the window shows again.
-        update();
-        return;
-    }
-    makeCurrent();
-    paintGL();
-    context()->swapBuffers(this);
-    pb::mpv().render_context_report_swap(renderer_.get());
+    renderer_->setExposed(isExposed());
+    if (isExposed())
+        renderer_->queueRedraw();
+    event->accept();
+}
+
+void VideoSurface::resizeEvent(QResizeEvent* event)
+{
+    QWindow::resizeEvent(event);
+    renderer_->setPixels(size() * devicePixelRatio());
+    renderer_->queueRedraw();
 }

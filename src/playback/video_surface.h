@@ -1,20 +1,25 @@
 #pragma once
 
 #include <QImage>
-#include <QOpenGLWindow>
+#include <QWindow>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct mpv_handle;
-struct mpv_render_context;
+class QThread;
 
 // Draws the player core's picture with OpenGL in a window of its own, placed inside the
 // player widget. A window rather than an OpenGL widget: an OpenGL widget makes Qt compose
 // the whole main window with OpenGL on every video frame, which in software costs more
-// than decoding. Owns the core's render context, which is freed with this window's OpenGL
-// context current and always before the core itself. Transparent for input: the pointer
-// and wheel reach the player widget under it as they would without a picture.
-class VideoSurface : public QOpenGLWindow {
+// than decoding. Transparent for input: the pointer and wheel reach the player widget under
+// it as they would without a picture.
+//
+// The picture is drawn on a thread of its own, which owns the OpenGL context and the core's
+// render context: a new frame, and the core's requests to the renderer while it opens a
+// stream, never wait for the UI thread. The render context is freed on that thread, with
+// its OpenGL context current, before the native window goes and before the core does.
+class VideoSurface : public QWindow {
     Q_OBJECT
 
 public:
@@ -27,9 +32,9 @@ public:
     // Draws for `core` from now on; nullptr detaches. The caller keeps the core alive
     // until it detaches it again.
     void setCore(mpv_handle* core);
-    bool canRender() const { return renderer_ != nullptr; }
+    bool canRender() const;
     // Frames of the core drawn so far.
-    quint64 framesRendered() const { return framesRendered_; }
+    quint64 framesRendered() const;
     // The current picture drawn afresh at the window's size; null when nothing can draw.
     QImage grabPicture();
 
@@ -39,24 +44,19 @@ signals:
     void rendererAttached();
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
     bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct RendererDeleter {
-        void operator()(mpv_render_context* renderer) const;
-    };
+    class Renderer;
 
-    bool attach();
-    void release();
-    void render(int framebuffer, QSize pixels);
-    static void renderUpdate(void* surface);
-    void redraw();
+    // Runs `work` on the renderer's thread and waits for it.
+    void onRenderer(const std::function<void(Renderer&)>& work);
+    void attach();
+    void stopThread();
 
     mpv_handle* core_ = nullptr;
-    std::unique_ptr<mpv_render_context, RendererDeleter> renderer_;
-    std::atomic<bool> redrawQueued_{false};
-    bool framePending_ = false;
-    quint64 framesRendered_ = 0;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<QThread> thread_;
 };
