@@ -8,6 +8,17 @@ target_compile_definitions(vistrelo_common INTERFACE
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
+# A faster linker where one is installed: the build links some fifty test programs, each in
+# seconds with the default linker and in a fraction of one with mold or lld.
+include(CheckLinkerFlag)
+foreach(linker mold lld)
+  check_linker_flag(CXX -fuse-ld=${linker} VISTRELO_LINKER_${linker})
+  if(VISTRELO_LINKER_${linker})
+    add_link_options(-fuse-ld=${linker})
+    break()
+  endif()
+endforeach()
+
 if(VISTRELO_SANITIZE)
   target_compile_options(vistrelo_common INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
