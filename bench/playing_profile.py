@@ -6,7 +6,9 @@ playing`, and prints the top entries of both profiles side by side. Needs an X s
 
   playing_profile.py [--build DIR] [--seconds N] [--top N] [--out DIR]
 
-The recordings stay in --out (perf.ours.data, perf.mpv.data) for `perf report -i`.
+The recordings stay in --out (perf.ours.data, perf.mpv.data) for `perf report -i`. Then the
+resident memory of both, by what holds it: each library's pages, the heap, other anonymous
+memory, and the shared memory of the X server's images.
 """
 
 import argparse
@@ -30,6 +32,22 @@ def thread_seconds(pid):
         except OSError:
             continue  # the thread ended
         totals[name] = totals.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / pb.TICKS
+    return totals
+
+
+def resident_by_mapping(pid):
+    """Resident KiB of `pid` by mapping: a file's base name, or [heap], [stack], [anon]..."""
+    totals, name = {}, None
+    with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as f:
+        for line in f:
+            head = line.split()
+            if not head:
+                continue
+            if not head[0].endswith(":"):  # a mapping's first line: address perms offset dev inode [path]
+                path = line.split(None, 5)[5].strip() if len(head) > 5 else ""
+                name = os.path.basename(path) if path.startswith("/") else (path or "[anon]")
+            elif head[0] == "Rss:":
+                totals[name] = totals.get(name, 0) + int(head[1])
     return totals
 
 
@@ -69,7 +87,7 @@ def main():
     bench.set_sound(True)
     service = pb.ListService(pb.make_catalogue, {"/clip.ts": clip})
     files = {who: os.path.join(os.path.abspath(args.out), f"perf.{who}.data") for who in ("ours", "mpv")}
-    cpu = {}
+    cpu, memory = {}, {}
     try:
         since = time.monotonic()
         program = bench.start_program(service)
@@ -80,6 +98,7 @@ def main():
             bench.click_first_channel(service, since)
             time.sleep(5)
             cpu["ours"] = record(program.pid, args.seconds, files["ours"])
+            memory["ours"] = resident_by_mapping(program.pid)
         finally:
             pb.stop(program)
         since = time.monotonic()
@@ -90,6 +109,7 @@ def main():
                 raise RuntimeError("mpv did not ask for the stream")
             time.sleep(5)
             cpu["mpv"] = record(reference.pid, args.seconds, files["mpv"])
+            memory["mpv"] = resident_by_mapping(reference.pid)
         finally:
             pb.stop(reference)
     finally:
@@ -109,6 +129,15 @@ def main():
             o = f"{ours[i][0]:6.2f}% {ours[i][1][:52]:52s}" if i < len(ours) else " " * 60
             t = f"{theirs[i][0]:6.2f}% {theirs[i][1][:60]}" if i < len(theirs) else ""
             print(f"{o} {t}")
+
+    print(f"\nresident memory, MiB: ours {sum(memory['ours'].values()) / 1024:.1f},"
+          f" mpv {sum(memory['mpv'].values()) / 1024:.1f}; by mapping, largest difference first")
+    print(f"{'ours':>8s} {'mpv':>8s} {'ours-mpv':>9s}  mapping")
+    names = set(memory["ours"]) | set(memory["mpv"])
+    rows = sorted(names, key=lambda n: -abs(memory["ours"].get(n, 0) - memory["mpv"].get(n, 0)))
+    for name in rows[:args.top]:
+        o, m = memory["ours"].get(name, 0) / 1024, memory["mpv"].get(name, 0) / 1024
+        print(f"{o:8.1f} {m:8.1f} {o - m:+9.1f}  {name}")
     return 0
 
 
