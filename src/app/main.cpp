@@ -5,9 +5,18 @@
 
 #include <QApplication>
 #include <clocale>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // Two heaps, not up to eight per core: the picture's thread, the player core's and the
+    // decoders' would each keep what they freed, 11 MiB more while playing. Before any
+    // thread starts.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     if (const std::optional<int> code = vistrelo::answerInformationRequest(argc, argv))
         return *code;
     QApplication app(argc, argv);
