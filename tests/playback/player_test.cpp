@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -102,6 +104,34 @@ TEST_F(PlayerTest, DrawsAPictureThatAdvances)
     // The test picture is colourful; a surface left black or cleared would not be.
     const QRgb middle = later.pixel(later.width() / 4, later.height() / 4);
     EXPECT_GT(qRed(middle) + qGreen(middle) + qBlue(middle), 60);
+}
+
+// Qt may replace a native window (a widget moved to another window does so). The render
+// context goes before the old window, and the new window draws the same channel, opened again.
+TEST_F(PlayerTest, ANewNativeWindowForThePictureDrawsTheChannelAgain)
+{
+    play(server->fileAddress("large.ts"));
+    ASSERT_TRUE(eventually([&] { return player->isPlaying() && player->framesRendered() > 0; }));
+    QWindow* surface = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->inherits("VideoSurface"))
+            surface = window;
+    }
+    ASSERT_NE(surface, nullptr);
+    const int requested = player->streamsRequested();
+
+    surface->destroy();
+    EXPECT_FALSE(player->canRender());
+    EXPECT_TRUE(picture().isNull());
+
+    surface->create();
+    surface->setVisible(true);
+    EXPECT_TRUE(player->canRender());
+    EXPECT_EQ(player->streamsRequested(), requested + 1);
+    const quint64 frames = player->framesRendered();
+    ASSERT_TRUE(eventually([&] { return player->isPlaying() && player->framesRendered() > frames + 10; }));
+    EXPECT_EQ(player->streamPath(), server->fileAddress("large.ts"));
+    EXPECT_FALSE(picture().isNull());
 }
 
 TEST_F(PlayerTest, SwitchingReplacesALiveStreamAtOnce)
