@@ -20,8 +20,12 @@ foreach(linker mold lld)
 endforeach()
 
 if(VISTRELO_SANITIZE)
-  target_compile_options(vistrelo_common INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The tests' own files (targets with VISTRELO_TEST_CODE set) get AddressSanitizer only:
+  # UBSan's checks made each of them compile half as slowly again, and every line of the
+  # program that the tests run keeps both.
+  set(undefined_checks "$<NOT:$<BOOL:$<TARGET_PROPERTY:VISTRELO_TEST_CODE>>>")
+  target_compile_options(vistrelo_common INTERFACE -fsanitize=address -fno-omit-frame-pointer
+    "$<${undefined_checks}:-fsanitize=undefined;-fno-sanitize-recover=undefined>")
   target_compile_definitions(vistrelo_common INTERFACE _GLIBCXX_ASSERTIONS)
   target_link_options(vistrelo_common INTERFACE -fsanitize=address,undefined)
   find_file(VISTRELO_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri
