@@ -19,8 +19,11 @@ foreach(linker mold lld)
   endif()
 endforeach()
 
+# Set on every target made where the variable VISTRELO_TEST_CODE is on (the tests' folder).
+define_property(TARGET PROPERTY VISTRELO_TEST_CODE INITIALIZE_FROM_VARIABLE VISTRELO_TEST_CODE)
+
 if(VISTRELO_SANITIZE)
-  # The tests' own files (targets with VISTRELO_TEST_CODE set) get AddressSanitizer only:
+  # The tests' own files (targets with VISTRELO_TEST_CODE on) get AddressSanitizer only:
   # UBSan's checks made each of them compile half as slowly again, and every line of the
   # program that the tests run keeps both.
   set(undefined_checks "$<NOT:$<BOOL:$<TARGET_PROPERTY:VISTRELO_TEST_CODE>>>")
