@@ -33,8 +33,9 @@ struct RenderContextDeleter {
 // either changes.
 class VideoSurface::Renderer : public QObject {
 public:
+    // Dropped by the window on the renderer's thread before it is destroyed: an OpenGL
+    // context can only be made current on its own thread.
     explicit Renderer(QWindow* window) : window_(window) {}
-    ~Renderer() override { dropContext(); }
 
     // The rest on the renderer's thread.
     bool attach(mpv_handle* core);
@@ -226,11 +227,6 @@ VideoSurface::VideoSurface() : renderer_(std::make_unique<Renderer>(this))
 }
 
 VideoSurface::~VideoSurface()
-{
-    stopThread();
-}
-
-void VideoSurface::stopThread()
 {
     onRenderer([](Renderer& renderer) { renderer.dropContext(); });
     if (thread_) {

@@ -54,7 +54,6 @@ private:
     // Runs `work` on the renderer's thread and waits for it.
     void onRenderer(const std::function<void(Renderer&)>& work);
     void attach();
-    void stopThread();
 
     mpv_handle* core_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
