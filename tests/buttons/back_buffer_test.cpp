@@ -1,4 +1,5 @@
 #include "buttons/back_buffer.h"
+#include "back_buffer_fixture.h"
 #include "region_assert.h"
 
 #include <QFont>
@@ -7,46 +8,27 @@
 namespace vistrelo::buttons {
 namespace {
 
+using test::filledBuffer;
+using test::pixelsOf;
 using test::SameRegion;
-
-// A buffer of `w` x `h` filled with `background`.
-BackBuffer makeBuffer(int w, int h, Colour background = kBlack)
-{
-    BackBuffer buffer;
-    buffer.createSurface();
-    buffer.createBitmap(QSize(w, h));
-    buffer.DrawRect(0, 0, w, h, background);
-    return buffer;
-}
-
-// The pixels of `colour` as a region.
-QRegion pixelsOf(const BackBuffer& buffer, Colour colour)
-{
-    QRegion out;
-    for (int y = 0; y < buffer.height(); ++y)
-        for (int x = 0; x < buffer.width(); ++x)
-            if (buffer.pixel(x, y) == colour)
-                out += QRect(x, y, 1, 1);
-    return out;
-}
 
 TEST(BackBuffer, ImageIsRgb32OfTheRequestedSize)
 {
-    const BackBuffer buffer = makeBuffer(7, 5);
+    const BackBuffer buffer = filledBuffer(7, 5, kBlack);
     EXPECT_EQ(buffer.image().format(), QImage::Format_RGB32);
     EXPECT_EQ(buffer.image().size(), QSize(7, 5));
 }
 
 TEST(DrawRect, CoversColumnsLeftToRightMinusOneAndRowsTopToBottomMinusOne)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kBlack);
     buffer.DrawRect(2, 3, 6, 8, 0x00FF00);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x00FF00), QRegion(QRect(QPoint(2, 3), QPoint(5, 7)))));
 }
 
 TEST(DrawRect, OutlineColourDrawsARingInsideTheRectangle)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kBlack);
     buffer.DrawRect(1, 1, 6, 5, 0x0000FF, 0xFFFFFF);
     const QRegion all(QRect(QPoint(1, 1), QPoint(5, 4)));
     const QRegion inside(QRect(QPoint(2, 2), QPoint(4, 3)));
@@ -56,7 +38,7 @@ TEST(DrawRect, OutlineColourDrawsARingInsideTheRectangle)
 
 TEST(DrawRect, DottedOutlineLeavesGaps)
 {
-    BackBuffer buffer = makeBuffer(20, 20);
+    BackBuffer buffer = filledBuffer(20, 20, kBlack);
     buffer.DrawRect(0, 0, 20, 20, kBlack, kWhite, 1, kPenDot);
     const QRegion dots = pixelsOf(buffer, kWhite);
     EXPECT_FALSE(dots.isEmpty());
@@ -67,7 +49,7 @@ TEST(DrawRect, DottedOutlineLeavesGaps)
 
 TEST(DrawRect, DrawsOnlyInsideTheClip)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kBlack);
     const QRegion clip = QRegion(2, 2, 3, 3) + QRegion(7, 0, 1, 10);
     buffer.setClip(clip);
     buffer.DrawRect(0, 0, 10, 10, kWhite);
@@ -79,7 +61,7 @@ TEST(DrawRect, DrawsOnlyInsideTheClip)
 
 TEST(LineTo, StopsBeforeItsEndPointAndMovesThere)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kBlack);
     buffer.selectPen(Pen{kWhite});
     buffer.moveTo(QPoint(1, 1));
     buffer.lineTo(QPoint(5, 1));
@@ -106,7 +88,7 @@ TEST(RegionFrame, IsTheBoundaryPixelsOfTheRegion)
 
 TEST(Frame, PaintsOnlyTheBoundaryInTheBuffer)
 {
-    BackBuffer buffer = makeBuffer(8, 8);
+    BackBuffer buffer = filledBuffer(8, 8, kBlack);
     buffer.frame(QRegion(1, 1, 4, 4), kWhite);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, kWhite), QRegion(1, 1, 4, 4) - QRegion(2, 2, 2, 2)));
 }
@@ -135,7 +117,7 @@ class GradientFillTest : public ::testing::TestWithParam<GradientCase> {};
 TEST_P(GradientFillTest, PaintsOneEntryPerStripeInTheModesDirection)
 {
     const GradientCase& c = GetParam();
-    BackBuffer buffer = makeBuffer(c.size.width(), c.size.height(), kWhite);
+    BackBuffer buffer = filledBuffer(c.size.width(), c.size.height(), kWhite);
     const bool vertical = c.mode > 2;
     buffer.GradientFill(kBlack, c.to, c.mode, vertical ? QSize(1024, c.screen) : QSize(c.screen, 768));
 
@@ -159,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GradientFillTest, ::testing::ValuesIn(kGradientC
 
 TEST(GradientFill, TwoPixelStripesLeaveAnOddLastColumnAlone)
 {
-    BackBuffer buffer = makeBuffer(301, 4, kWhite);
+    BackBuffer buffer = filledBuffer(301, 4, kWhite);
     buffer.GradientFill(kBlack, 0x000095, 1, QSize(1024, 768));
     EXPECT_EQ(buffer.pixel(298, 1), 0x000095);
     EXPECT_EQ(buffer.pixel(299, 1), 0x000095);
@@ -168,7 +150,7 @@ TEST(GradientFill, TwoPixelStripesLeaveAnOddLastColumnAlone)
 
 TEST(GradientFill, OnePixelLongHoldsOnlyTheFromColour)
 {
-    BackBuffer buffer = makeBuffer(1, 5, kWhite);
+    BackBuffer buffer = filledBuffer(1, 5, kWhite);
     buffer.GradientFill(0x123456, 0xABCDEF, 1, QSize(1024, 768));
     for (int y = 0; y < 5; ++y)
         EXPECT_EQ(buffer.pixel(0, y), 0x123456);
@@ -176,7 +158,7 @@ TEST(GradientFill, OnePixelLongHoldsOnlyTheFromColour)
 
 TEST(Silhouette, BlackTurnsGreyWhiteShowsTheFaceOtherColoursMixBitwise)
 {
-    BackBuffer buffer = makeBuffer(3, 1, 0x405060);
+    BackBuffer buffer = filledBuffer(3, 1, 0x405060);
     QImage picture(3, 1, QImage::Format_RGB32);
     picture.setPixel(0, 0, qRgb(0, 0, 0));
     picture.setPixel(1, 0, qRgb(255, 255, 255));
@@ -190,7 +172,7 @@ TEST(Silhouette, BlackTurnsGreyWhiteShowsTheFaceOtherColoursMixBitwise)
 
 TEST(BlitKeyed, LeavesKeyColouredPixelsOut)
 {
-    BackBuffer buffer = makeBuffer(4, 1, kBlack);
+    BackBuffer buffer = filledBuffer(4, 1, kBlack);
     QImage bitmap(3, 1, QImage::Format_RGB32);
     bitmap.setPixel(0, 0, qRgb(1, 2, 3));
     bitmap.setPixel(1, 0, qRgb(9, 9, 9));

@@ -1,4 +1,5 @@
 #include "buttons/bevel.h"
+#include "back_buffer_fixture.h"
 #include "region_assert.h"
 
 #include <gtest/gtest.h>
@@ -6,28 +7,11 @@
 namespace vistrelo::buttons {
 namespace {
 
+using test::filledBuffer;
+using test::pixelsOf;
 using test::SameRegion;
 
 constexpr Colour kFace = 0x404040;
-
-BackBuffer makeBuffer(int w, int h, Colour background = kFace)
-{
-    BackBuffer buffer;
-    buffer.createSurface();
-    buffer.createBitmap(QSize(w, h));
-    buffer.DrawRect(0, 0, w, h, background);
-    return buffer;
-}
-
-QRegion pixelsOf(const BackBuffer& buffer, Colour colour)
-{
-    QRegion out;
-    for (int y = 0; y < buffer.height(); ++y)
-        for (int x = 0; x < buffer.width(); ++x)
-            if (buffer.pixel(x, y) == colour)
-                out += QRect(x, y, 1, 1);
-    return out;
-}
 
 // The one-pixel outline of the rectangle with corners (l, t) and (r, b), both included.
 QRegion ring(int l, int t, int r, int b)
@@ -49,7 +33,7 @@ EdgeColours ringColours(Colour inner, Colour middle, Colour outer)
 
 TEST(Bevel, TenByTenRectangleHasThreeNestedRings)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kFace);
     drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), ringColours(0x0000FF, 0x00FF00, 0xFF0000), -1);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x0000FF), ring(2, 2, 7, 7)));
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x00FF00), ring(1, 1, 8, 8)));
@@ -66,7 +50,7 @@ TEST(Bevel, EachSideStopsBeforeTheCornerTheNextSideStartsFrom)
     for (int ringStart : {1, 5, 9})
         for (int k = 0; k < 4; ++k)
             c[std::size_t(ringStart + k)] = side[k];
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kFace);
     drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), c, -1);
     // Outer ring: the left side runs from the bottom-left corner up to (0, 1); the top
     // owns the top-left corner, the right the top-right, the bottom the rest of its row.
@@ -86,14 +70,14 @@ TEST(Bevel, UndrawnSidesLeaveTheFace)
 {
     EdgeColours c = ringColours(kNoColour, kNoColour, 0xFFFFFF);
     c[9] = kNoColour;  // outer left
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kFace);
     drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), c, -1);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0xFFFFFF), ring(0, 0, 9, 9) - QRect(0, 1, 1, 8)));
 }
 
 TEST(Bevel, WithNoSideDrawnOnlyTheBottomRowIsDrawnInThePenSelectedLast)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kFace);
     buffer.selectPen(Pen{0x00FFFF});  // whatever the surface held before
     drawEdges(buffer, edgePoints(10, 10, 0, 10, ButtonShape::Rectangle), ringColours(kNoColour, kNoColour, kNoColour), -1);
     // p14 -> p15 is (-1, 9) -> (9, 9): up to, not including, the last column.
@@ -103,7 +87,7 @@ TEST(Bevel, WithNoSideDrawnOnlyTheBottomRowIsDrawnInThePenSelectedLast)
 
 TEST(Bevel, DottedOuterPenOnlyOnTheOuterRing)
 {
-    BackBuffer buffer = makeBuffer(40, 20);
+    BackBuffer buffer = filledBuffer(40, 20, kFace);
     drawEdges(buffer, edgePoints(40, 20, 0, 40, ButtonShape::Rectangle), ringColours(kNoColour, 0x00FF00, 0xFFFFFF), kPenDot);
     EXPECT_TRUE(SameRegion(pixelsOf(buffer, 0x00FF00), ring(1, 1, 38, 18)));
     const QRegion outer = pixelsOf(buffer, 0xFFFFFF);
@@ -121,7 +105,7 @@ TEST(Bevel, SlantedLeftEdgeFollowsTheSlantAndTheBottomIsCompleted)
     EXPECT_EQ(p[11], QPoint(0, 0));
     EXPECT_EQ(p[14], QPoint(18, 19));
     EXPECT_EQ(p[15], QPoint(59, 19));
-    BackBuffer buffer = makeBuffer(60, 20);
+    BackBuffer buffer = filledBuffer(60, 20, kFace);
     drawEdges(buffer, p, ringColours(kNoColour, kNoColour, 0xFFFFFF), -1);
     for (int x = 19; x < 60; ++x)
         EXPECT_EQ(buffer.pixel(x, 19), 0xFFFFFF) << "bottom row at x = " << x;
@@ -132,7 +116,7 @@ TEST(Bevel, SlantedLeftEdgeFollowsTheSlantAndTheBottomIsCompleted)
 
 TEST(FocusFrame, InvertsEveryOtherBorderPixelAndVanishesWhenDrawnTwice)
 {
-    BackBuffer buffer = makeBuffer(20, 12);
+    BackBuffer buffer = filledBuffer(20, 12, kFace);
     const QImage before = buffer.image().copy();
     const PixelRect r{4, 4, 16, 8};
     buffer.invertFocusFrame(r);
@@ -151,7 +135,7 @@ TEST(FocusFrame, InvertsEveryOtherBorderPixelAndVanishesWhenDrawnTwice)
 
 TEST(FocusFrame, EmptyOrInvertedRectangleDrawsNothing)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kFace);
     const QImage before = buffer.image().copy();
     buffer.invertFocusFrame(PixelRect{6, 6, 2, 2});
     buffer.invertFocusFrame(PixelRect{3, 3, 3, 8});
@@ -169,7 +153,7 @@ QImage keyedBitmap(QSize size, QRgb fill, QRgb key)
 
 TEST(BlitTransparent, TopLeftPixelIsTheKeyColour)
 {
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kFace);
     QImage bitmap = keyedBitmap(QSize(4, 4), qRgb(255, 0, 0), qRgb(0, 255, 0));
     bitmap.setPixel(3, 3, qRgb(0, 255, 0));  // same colour elsewhere: transparent too
     bitmap.setPixel(2, 2, qRgb(0, 250, 0));  // close but not equal: drawn
@@ -187,7 +171,7 @@ TEST(BlitTransparent, StretchesToTheSizeAndShrinksItIntoASmallerDestination)
 {
     const QImage bitmap = keyedBitmap(QSize(4, 2), qRgb(255, 0, 0), qRgb(0, 0, 255));
     {
-        BackBuffer buffer = makeBuffer(20, 20);
+        BackBuffer buffer = filledBuffer(20, 20, kFace);
         int w = 8;
         int h = 4;
         BlitTransparent(buffer, PixelRect{1, 1, 0, 0}, bitmap, PixelRect{}, w, h);
@@ -196,7 +180,7 @@ TEST(BlitTransparent, StretchesToTheSizeAndShrinksItIntoASmallerDestination)
         EXPECT_EQ(buffer.pixel(2, 2), kFace) << "the key pixel stretched to 2 x 2";
     }
     {
-        BackBuffer buffer = makeBuffer(20, 20);
+        BackBuffer buffer = filledBuffer(20, 20, kFace);
         int w = 8;
         int h = 4;
         BlitTransparent(buffer, PixelRect{1, 1, 5, 9}, bitmap, PixelRect{}, w, h);
@@ -211,7 +195,7 @@ TEST(BlitTransparent, CopiesOnlyThePartGivenBySource)
     for (int y = 0; y < 2; ++y)
         for (int x = 3; x < 6; ++x)
             bitmap.setPixel(x, y, qRgb(0, 255, 0));
-    BackBuffer buffer = makeBuffer(10, 10);
+    BackBuffer buffer = filledBuffer(10, 10, kFace);
     int w = 3;
     int h = 2;
     BlitTransparent(buffer, PixelRect{0, 0, 3, 2}, bitmap, PixelRect{3, 0, 6, 2}, w, h);

@@ -72,7 +72,7 @@ std::array<Colour, 4> all4(Colour c)
 }
 
 // The back colour the cases use.
-constexpr Colour kBack = 0xC0C0C0;
+constexpr Colour kCaseBack = 0xC0C0C0;
 
 struct StyleCase {
     const char* name;
@@ -139,26 +139,26 @@ const StyleCase kStyleCases[] = {
     // Style 0, the classic raised button.
     {"Style0Normal", ButtonStyle::Classic, State::Normal,
      [] { return rings(all4(kFace), {0xE9E9E9, 0xE9E9E9, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}); },
-     kBack},
+     kCaseBack},
     {"Style0Default", ButtonStyle::Classic, State::Default,
      [] { return rings({0xE9E9E9, 0xE9E9E9, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}, all4(kBlack)); },
-     kBack},
+     kCaseBack},
     {"Style0Pressed", ButtonStyle::Classic, State::Pressed,
-     [] { return rings(all4(kFace), {kFace, kFace, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}); }, kBack},
+     [] { return rings(all4(kFace), {kFace, kFace, kGrey, kGrey}, {kWhite, kWhite, kBlack, kBlack}); }, kCaseBack},
     {"Style0CheckedIsSunken", ButtonStyle::Classic, State::CheckedBox,
      [] { return rings(all4(kFace), {kFace, kFace, 0xE9E9E9, 0xE9E9E9}, {kBlack, kBlack, kWhite, kWhite}); },
      0xE0E0DF},
 
     // Style 1, two-line bevel in a black frame.
     {"Style1Normal", ButtonStyle::TwoLineBevel, State::Normal,
-     [] { return rings({kWhite, kWhite, kGrey, kGrey}, {kWhite, kWhite, kGrey, kGrey}, all4(kBlack)); }, kBack},
+     [] { return rings({kWhite, kWhite, kGrey, kGrey}, {kWhite, kWhite, kGrey, kGrey}, all4(kBlack)); }, kCaseBack},
     {"Style1Pressed", ButtonStyle::TwoLineBevel, State::Pressed,
-     [] { return rings({kGrey, kGrey, kWhite, kWhite}, {kGrey, kGrey, kWhite, kWhite}, all4(kBlack)); }, kBack},
+     [] { return rings({kGrey, kGrey, kWhite, kWhite}, {kGrey, kGrey, kWhite, kWhite}, all4(kBlack)); }, kCaseBack},
 
     // Style 3, flat with a thin frame; dark = Shade(grey, -26).
     {"Style3Normal", ButtonStyle::ThinFrame, State::Normal,
      [] { return rings(all4(kFace), {kWhite, kWhite, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite}); },
-     kBack},
+     kCaseBack},
     {"Style3Pressed", ButtonStyle::ThinFrame, State::Pressed,
      [] {
          return rings(all4(kFace), {0x8D8D8C, 0x8D8D8C, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite});
@@ -166,27 +166,27 @@ const StyleCase kStyleCases[] = {
      0x8D8D8C},
     {"Style3UncheckedBoxIsWhiteTopLeft", ButtonStyle::ThinFrame, State::UncheckedBox,
      [] { return rings(all4(kFace), {kWhite, kWhite, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite}); },
-     kBack},
+     kCaseBack},
     {"Style3CheckedBoxIsFaceColouredTopLeft", ButtonStyle::ThinFrame, State::CheckedBox,
      [] {
          return rings(all4(kFace), {0xADADAB, 0xADADAB, 0x676766, 0x676766}, {0x676766, 0x676766, kWhite, kWhite});
      },
      0xADADAB},
     {"Style3DisabledFramesInDarkOnly", ButtonStyle::ThinFrame, State::Disabled,
-     [] { return rings(all4(kFace), all4(kFace), all4(0x676766)); }, kBack},
+     [] { return rings(all4(kFace), all4(kFace), all4(0x676766)); }, kCaseBack},
 
     // Style 4, one raised or sunken frame.
     {"Style4Normal", ButtonStyle::SingleFrame, State::Normal, [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); },
-     kBack},
+     kCaseBack},
     {"Style4Pressed", ButtonStyle::SingleFrame, State::Pressed,
-     [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
+     [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kCaseBack},
 
     // Style 5, flat until the pointer comes.
-    {"Style5AwayHasNoFrame", ButtonStyle::FlatUntilHover, State::Normal, [] { return rings(all4(kFace), all4(kFace), all4(kFace)); }, kBack},
+    {"Style5AwayHasNoFrame", ButtonStyle::FlatUntilHover, State::Normal, [] { return rings(all4(kFace), all4(kFace), all4(kFace)); }, kCaseBack},
     {"Style5HoverIsRaised", ButtonStyle::FlatUntilHover, State::Hover,
-     [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); }, kBack},
+     [] { return rings(all4(kFace), all4(kFace), {kWhite, kWhite, kGrey, kGrey}); }, kCaseBack},
     {"Style5PressedIsSunken", ButtonStyle::FlatUntilHover, State::Pressed,
-     [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kBack},
+     [] { return rings(all4(kFace), all4(kFace), {kGrey, kGrey, kWhite, kWhite}); }, kCaseBack},
     // Flat over a gradient (0xC0C0C0 to black in 100 stripes): no side is drawn, but the
     // bottom row is, in the pen the last stripe left selected.
     {"Style5AtRestLeftToRightGradientBottomRowInTheLastStripe", ButtonStyle::FlatUntilHover, State::Normal,
@@ -205,10 +205,10 @@ const StyleCase kStyleCases[] = {
     // Style 6, two soft rings; light = Shade(0xDFDFDF, 8).
     {"Style6Normal", ButtonStyle::SoftBevel, State::Normal,
      [] { return rings(all4(kFace), {0xE8E8E7, 0xE8E8E7, kGrey, kGrey}, {0xE8E8E7, 0xE8E8E7, kGrey, kGrey}); },
-     kBack},
+     kCaseBack},
     {"Style6Pressed", ButtonStyle::SoftBevel, State::Pressed,
      [] { return rings(all4(kFace), {kGrey, kGrey, 0xE8E8E7, 0xE8E8E7}, {kGrey, kGrey, 0xE8E8E7, 0xE8E8E7}); },
-     kBack},
+     kCaseBack},
 
     // Style 7, raised, dark when pressed or checked.
     // Face F = Shade(0xC0C0C0, 31) = 0xE0E0DF; light Shade(F, 31, blue-scaled) = 0xFFFFFE,
@@ -238,7 +238,7 @@ TEST_P(StyleEdgeTest, RingsTakeTheStatesColours)
 {
     const StyleCase& c = GetParam();
     lumoButtons_H* b = makeButton(QSize(100, 30));
-    b->setBackColor(kBack);
+    b->setBackColor(kCaseBack);
     b->setButtonStyle(c.style);
     if (c.gradientMode != 0) {
         b->setGradientColor(kBlack);
@@ -272,7 +272,7 @@ using Styles = ButtonFixture;
 
 TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
 {
-    button->setBackColor(kBack);
+    button->setBackColor(kCaseBack);
     button->setButtonStyle(ButtonStyle::RoundedBevel);
     const QImage& s = probe().surface();
     for (const QPoint p : {QPoint(1, 1), QPoint(1, 28), QPoint(98, 1), QPoint(98, 28)})
@@ -284,7 +284,7 @@ TEST_F(Styles, Style2CornerPixelsRoundTheCorners)
 TEST_F(Styles, SlantedShapesKeepTheBevelAlongTheSlant)
 {
     lumoButtons_H* b = makeButton(QSize(100, 30));
-    b->setBackColor(kBack);
+    b->setBackColor(kCaseBack);
     b->setButtonStyle(ButtonStyle::TwoLineBevel);
     b->setButtonShape(ButtonShape::SlantedLeft);
     const int L = probe(b).faceLeft();
@@ -313,7 +313,7 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
         holder.setPalette(palette);
         lumoButtons_H* b = makeButton(QSize(100, 30), &holder);
         b->setUserMode(false);
-        b->setBackColor(kBack);
+        b->setBackColor(kCaseBack);
         b->setButtonStyle(ButtonStyle::FlatUntilHover);
         ASSERT_EQ(probe(b).containerBackColor(), buttons::fromQColor(c.container));
         const QImage& s = probe(b).surface();
@@ -322,13 +322,13 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
         for (int x = 0; x < 100; ++x) {
             const Colour top = pixelAt(s, x, 0);
             (top == c.frame ? framed : gaps) += 1;
-            EXPECT_TRUE(top == c.frame || top == kBack) << x;
+            EXPECT_TRUE(top == c.frame || top == kCaseBack) << x;
         }
         EXPECT_GT(framed, 20);
         EXPECT_GT(gaps, 20) << "dotted";
         b->setUserMode(true);
         b->Refresh();
-        EXPECT_EQ(pixelAt(probe(b).surface(), 0, 0), kBack) << "no frame at run time";
+        EXPECT_EQ(pixelAt(probe(b).surface(), 0, 0), kCaseBack) << "no frame at run time";
     }
 }
 
@@ -336,21 +336,21 @@ TEST_F(Styles, Style5WhileDesignedShowsADottedFrameInTheContainersShade)
 
 TEST_F(Styles, DottedFocusInsideTheFaceForAnUncheckedDefaultButton)
 {
-    button->setBackColor(kBack);
+    button->setBackColor(kCaseBack);
     button->setButtonStyle(ButtonStyle::Classic);
     applyState(button, State::Default);
     const QImage& s = probe().surface();
     // The rectangle (4, 4)-(96, 26), every other pixel inverted.
-    EXPECT_EQ(pixelAt(s, 4, 4), kBack ^ 0xFFFFFF);
-    EXPECT_EQ(pixelAt(s, 5, 4), kBack);
-    EXPECT_EQ(pixelAt(s, 95, 25), kBack ^ 0xFFFFFF);
-    EXPECT_EQ(pixelAt(s, 96, 26), kBack) << "right and bottom are exclusive";
-    EXPECT_EQ(pixelAt(s, 50, 15), kBack);
+    EXPECT_EQ(pixelAt(s, 4, 4), kCaseBack ^ 0xFFFFFF);
+    EXPECT_EQ(pixelAt(s, 5, 4), kCaseBack);
+    EXPECT_EQ(pixelAt(s, 95, 25), kCaseBack ^ 0xFFFFFF);
+    EXPECT_EQ(pixelAt(s, 96, 26), kCaseBack) << "right and bottom are exclusive";
+    EXPECT_EQ(pixelAt(s, 50, 15), kCaseBack);
 }
 
 TEST_F(Styles, SolidFocusFrameForACheckedDefaultButton)
 {
-    button->setBackColor(kBack);
+    button->setBackColor(kCaseBack);
     button->setButtonStyle(ButtonStyle::Classic);
     button->setMode(ButtonMode::CheckBox);
     button->setValue(true);
@@ -366,7 +366,7 @@ TEST_F(Styles, SolidFocusFrameForACheckedDefaultButton)
 TEST_F(Styles, Style2DrawsNoFocusIndicator)
 {
     // As the default button only its rings turn blue; the face and caption stay as they are.
-    button->setBackColor(kBack);
+    button->setBackColor(kCaseBack);
     button->setButtonStyle(ButtonStyle::RoundedBevel);
     button->setCaption(QStringLiteral("Go"));
     const QImage normal = probe().surface().copy();
@@ -378,7 +378,7 @@ TEST_F(Styles, Style2DrawsNoFocusIndicator)
 
 TEST_F(Styles, Style3FramesTheCaptionInBlueGrey)
 {
-    button->setBackColor(kBack);
+    button->setBackColor(kCaseBack);
     button->setButtonStyle(ButtonStyle::ThinFrame);
     button->setCaption(QStringLiteral("Go"));
     applyState(button, State::Default);
@@ -388,13 +388,13 @@ TEST_F(Styles, Style3FramesTheCaptionInBlueGrey)
     const QImage& s = probe().surface();
     for (const QPoint p : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
         EXPECT_EQ(pixelAt(s, p.x(), p.y()), 0xCC9999) << p.x() << "," << p.y();
-    EXPECT_EQ(pixelAt(s, frame.left() - 1, frame.top()), kBack);
+    EXPECT_EQ(pixelAt(s, frame.left() - 1, frame.top()), kCaseBack);
 }
 
 TEST_F(Styles, AroundContentFallsBackToThePictureWithoutACaption)
 {
     lumoButtons_H* b = makeButton(QSize(100, 40));
-    b->setBackColor(kBack);
+    b->setBackColor(kCaseBack);
     b->setButtonStyle(ButtonStyle::ThinFrame);
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(qRgb(0, 0, 0));

@@ -33,7 +33,7 @@ struct WatchCase {
     bool playing;
 };
 
-const WatchCase kCases[] = {
+const WatchCase kWatchCases[] = {
     {"nothing_asked", {}, false, false},
     {"opening", {requested(1), started(1)}, false, false},
     {"plays", {requested(1), started(1), restarted()}, false, true},
@@ -83,7 +83,7 @@ TEST_P(ChannelWatchCase, FollowsTheChannelAskedFor)
     EXPECT_EQ(watch.playing(), GetParam().playing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChannelWatchCase, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelWatchCase, ::testing::ValuesIn(kWatchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/message_recorder.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
+#include "form5_texts.h"
 #include "update/form5.h"
 #include "update/list_download.h"
 #include "update/playlist_source.h"
@@ -25,10 +26,6 @@ namespace vistrelo::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString kInitialNotice = QStringLiteral("Perfoming database update, please be patient.");
-const QString kUpdated = QStringLiteral("List was updated successfully.");
-const QString kFailed = QStringLiteral("List update failed. The saved list is used.");
 
 const QByteArray kPlaylist = "\xEF\xBB\xBF#EXTM3U x-tvg-url=\"http://127.0.0.1:9/g.xml\"\r\n"
                              "#EXTINF:-1 tvg-country=\"FR\" tvg-id=\"a.fr\",Alpha, the first\r\n"
@@ -127,12 +124,12 @@ TEST_F(PlaylistUpdate, FileInTheSettingIsReadDirectly)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-struct FailureCase {
+struct PlaylistFailureCase {
     const char* name;
     std::function<QString(HttpTestServer&, const QString& folder)> setting;
 };
 
-const FailureCase kFailures[] = {
+const PlaylistFailureCase kFailures[] = {
     {"http_error", [](HttpTestServer& s, const QString&) { s.on("/p.m3u", HttpReply::answer(404, "")); return QString::fromLatin1(s.root() + "/p.m3u"); }},
     {"refused", [](HttpTestServer&, const QString&) { return QString::fromLatin1(HttpTestServer::refusedRoot() + "/p.m3u"); }},
     {"missing_file", [](HttpTestServer&, const QString& f) { return f + "/nothing.m3u"; }},
@@ -140,7 +137,7 @@ const FailureCase kFailures[] = {
     {"not_a_web_scheme", [](HttpTestServer&, const QString&) { return QStringLiteral("ftp://127.0.0.1:9/p.m3u"); }},
 };
 
-class PlaylistFailure : public PlaylistUpdate, public ::testing::WithParamInterface<FailureCase> {};
+class PlaylistFailure : public PlaylistUpdate, public ::testing::WithParamInterface<PlaylistFailureCase> {};
 
 TEST_P(PlaylistFailure, KeepsTheSavedListWithTheFailureNotice)
 {

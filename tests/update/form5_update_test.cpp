@@ -4,6 +4,7 @@
 #include "support/message_recorder.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
+#include "form5_texts.h"
 #include "update/form5.h"
 #include "update/list_download.h"
 
@@ -26,10 +27,6 @@ namespace vistrelo::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString kInitialNotice = QStringLiteral("Perfoming database update, please be patient.");
-const QString kUpdated = QStringLiteral("List was updated successfully.");
-const QString kFailed = QStringLiteral("List update failed. The saved list is used.");
 
 // The update window over a real main window, in a fresh working folder, with the list
 // service pointed at a loopback server.
