@@ -62,9 +62,11 @@ private:
         return QSize(int(quint32(packed >> 32)), int(quint32(packed)));
     }
     bool makeCurrent();
-    void render(quint32 framebuffer, QSize pixels);
+    // Draws the core's picture into `framebuffer`; with `skip`, only takes the new frame.
+    void render(quint32 framebuffer, QSize pixels, bool skip = false);
     void update();
     void draw();
+    void skipFrame();
     static void renderUpdate(void* renderer);
 
     QWindow* window_;
@@ -139,14 +141,16 @@ void VideoSurface::Renderer::dropContext()
     }
 }
 
-void VideoSurface::Renderer::render(quint32 framebuffer, QSize pixels)
+void VideoSurface::Renderer::render(quint32 framebuffer, QSize pixels, bool skip)
 {
     mpv_opengl_fbo fbo{int(framebuffer), pixels.width(), pixels.height(), 0};
     // Both the window and Qt's framebuffer objects count rows from the bottom.
     int flipY = 1;
+    int skipRendering = skip ? 1 : 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skipRendering},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     pb::mpv().render_context_render(renderContext_.get(), params);
@@ -170,9 +174,22 @@ void VideoSurface::Renderer::update()
         return;
     if (pb::mpv().render_context_update(renderContext_.get()) & MPV_RENDER_UPDATE_FRAME)
         framePending_ = true;
-    // Off screen the frame waits; it is drawn when the window shows again.
-    if (framePending_ && exposed_)
+    if (!framePending_)
+        return;
+    if (exposed_)
         draw();
+    else
+        skipFrame();
+}
+
+// Off screen (a minimised window) a new frame is taken without drawing it: the core's video
+// output waits for each frame to be drawn and shown, and held up so it would drop the frames
+// as late. The window draws the newest frame when it shows again.
+void VideoSurface::Renderer::skipFrame()
+{
+    render(context_->defaultFramebufferObject(), pixels(), true);
+    pb::mpv().render_context_report_swap(renderContext_.get());
+    framePending_ = false;
 }
 
 void VideoSurface::Renderer::redraw()

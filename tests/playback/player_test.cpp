@@ -134,6 +134,28 @@ TEST_F(PlayerTest, ANewNativeWindowForThePictureDrawsTheChannelAgain)
     EXPECT_FALSE(picture().isNull());
 }
 
+// A picture off screen (a minimised window) must not hold the core's video output back:
+// playback goes on at its pace, no frame dropped as late, and the picture is current as soon
+// as it shows again.
+TEST_F(PlayerTest, APictureOffScreenKeepsPlaybackOnTime)
+{
+    play(server->fileAddress("large.ts"));
+    ASSERT_TRUE(eventually([&] { return player->framesRendered() > 0 && player->playbackTime() > 0.2; }));
+    player->hide();
+    const int dropped = player->coreProperty("frame-drop-count").toInt();
+    const double hiddenAt = player->playbackTime();
+    ASSERT_TRUE(eventually([&] { return player->playbackTime() > hiddenAt + 2.0; }));
+    // 50 frames went by; an output that waited on each one would drop most of them.
+    EXPECT_LE(player->coreProperty("frame-drop-count").toInt() - dropped, 5);
+
+    const QImage before = picture();
+    player->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(player.get()));
+    const quint64 frames = player->framesRendered();
+    ASSERT_TRUE(eventually([&] { return player->framesRendered() > frames + 5; }));
+    EXPECT_NE(picture(), before);
+}
+
 TEST_F(PlayerTest, SwitchingReplacesALiveStreamAtOnce)
 {
     play(server->tsAddress(1));
