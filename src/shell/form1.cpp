@@ -76,6 +76,8 @@ Form1::~Form1()
     // The player goes after the members: none of its signals may reach them then.
     ShockwaveFlash1->disconnect(this);
     waitForCoreLoader();
+    if (lastChannelWrite_->isActive())
+        writeLastChannelNow();
 }
 
 void Form1::createControls()
@@ -302,6 +304,8 @@ void Form1::closeEvent(QCloseEvent* event)
         unloaded_ = true;
         Form_Unload();
     }
+    if (lastChannelWrite_->isActive())
+        writeLastChannelNow();
     // Off the bus, and the screen saver free again.
     desktop_.reset();
     event->accept();

@@ -231,8 +231,11 @@ private:
     void setFavourite(const vistrelo::catalogue::ChannelIdentity& channel, bool favourite);
     std::optional<bool> isFavouriteChannel(const vistrelo::catalogue::ChannelIdentity& channel) const;
     void channelPlayed(int viewRow);
+    void writeLastChannelNow();
     std::optional<vistrelo::catalogue::FavouriteMarks> marks_;  // read on the first load
     std::optional<vistrelo::catalogue::ChannelIdentity> playing_;
+    // The channel played last is written once zapping stops, and at the latest on closing.
+    QTimer* lastChannelWrite_ = nullptr;
     bool resumePending_ = true;
     QMenu* channelMenu_ = nullptr;
 

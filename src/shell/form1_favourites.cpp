@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
+#include <QTimer>
 #include <QtMath>
 
 namespace cat = vistrelo::catalogue;
@@ -69,6 +70,13 @@ void Form1::setUpFavourites()
     auto* markPlaying = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     markPlaying->setContext(Qt::WindowShortcut);
     connect(markPlaying, &QShortcut::activated, this, &Form1::toggleFavouritePlaying);
+
+    // A settings write waits for the disk (the file is synced before it replaces the old
+    // one): on every switch it would hold the window, and the next switch, on each one.
+    lastChannelWrite_ = new QTimer(this);
+    lastChannelWrite_->setSingleShot(true);
+    lastChannelWrite_->setInterval(2000);
+    connect(lastChannelWrite_, &QTimer::timeout, this, &Form1::writeLastChannelNow);
 
     for (int i = 0; i < cat::kVisibleRows; ++i) {
         lumoButtons_H* button = lumoButtons_H1[static_cast<std::size_t>(i)];
@@ -187,7 +195,14 @@ QMenu* Form1::channelMenu(int Index)
 void Form1::channelPlayed(int viewRow)
 {
     playing_ = cat::ChannelIdentity::of((*view_)[static_cast<std::size_t>(viewRow)]);
-    cat::writeLastChannel(*playing_);
+    lastChannelWrite_->start();
+}
+
+void Form1::writeLastChannelNow()
+{
+    lastChannelWrite_->stop();
+    if (playing_)
+        cat::writeLastChannel(*playing_);
 }
 
 void Form1::listLoaded()

@@ -294,11 +294,18 @@ TEST_P(LastChannel, IsShownAfterARestartAndPlaysWhenAsked)
     form->listLoaded();
     EXPECT_TRUE(form->VScroll1->Tag.isEmpty()) << "nothing played before";
     form->VScroll1->setValue(10);
+    // Written once the switching stops, not on every switch: a settings write waits for the disk.
+    emit form->lumoButtons_H1[3]->Click();  // C13
+    EXPECT_EQ(cat::readLastChannel(), std::nullopt) << "written at once";
+    const cat::ChannelIdentity c13{QStringLiteral("http://127.0.0.1:9/13"), QStringLiteral("C13")};
+    EXPECT_TRUE(waitUntil([&] { return cat::readLastChannel() == c13; }, 10000));
+    // And at the latest when the window closes.
     emit form->lumoButtons_H1[2]->Click();  // C12
+    EXPECT_EQ(cat::readLastChannel(), c13);
+    restart();
     EXPECT_EQ(cat::readLastChannel(),
               cat::ChannelIdentity({QStringLiteral("http://127.0.0.1:9/12"), QStringLiteral("C12")}));
 
-    restart();
     QSettings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"))
         .setValue(QStringLiteral("Playback/ResumeLastChannel"), GetParam().resume);
     // The list moved on: the channel is found by its address and name, not its row.

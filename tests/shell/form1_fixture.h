@@ -18,6 +18,10 @@ protected:
     MessageRecorder messages;
     std::unique_ptr<Form1> form = std::make_unique<Form1>();
 
+    // The window goes while a derived fixture's settings folder is still there: it writes
+    // what is pending (the channel played last) when it goes.
+    void TearDown() override { form.reset(); }
+
     void writeCatalogue(const QByteArray& text)
     {
         QFile f(folder.file(QStringLiteral("uninit.dll")));

@@ -117,7 +117,11 @@ protected:
         QCoreApplication::instance()->installEventFilter(&counter);
     }
 
-    void TearDown() override { QCoreApplication::instance()->removeEventFilter(&counter); }
+    void TearDown() override
+    {
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        Form1Fixture::TearDown();
+    }
 
     QWindow* picture() const
     {
