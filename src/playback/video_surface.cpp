@@ -182,8 +182,8 @@ void VideoSurface::Renderer::update()
         skipFrame();
 }
 
-// Off screen (a minimised window) a new frame is taken without drawing it: the core's video
-// output waits for each frame to be drawn and shown, and held up so it would drop the frames
+// Off screen (a minimised window) a new frame is taken without drawing it. The core's video
+// output waits for each frame to be drawn and shown; left waiting, it would drop every frame
 // as late. The window draws the newest frame when it shows again.
 void VideoSurface::Renderer::skipFrame()
 {

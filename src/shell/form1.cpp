@@ -76,8 +76,7 @@ Form1::~Form1()
     // The player goes after the members: none of its signals may reach them then.
     ShockwaveFlash1->disconnect(this);
     waitForCoreLoader();
-    if (lastChannelWrite_->isActive())
-        writeLastChannelNow();
+    writePendingLastChannel();
 }
 
 void Form1::createControls()
@@ -304,8 +303,7 @@ void Form1::closeEvent(QCloseEvent* event)
         unloaded_ = true;
         Form_Unload();
     }
-    if (lastChannelWrite_->isActive())
-        writeLastChannelNow();
+    writePendingLastChannel();
     // Off the bus, and the screen saver free again.
     desktop_.reset();
     event->accept();

@@ -232,6 +232,7 @@ private:
     std::optional<bool> isFavouriteChannel(const vistrelo::catalogue::ChannelIdentity& channel) const;
     void channelPlayed(int viewRow);
     void writeLastChannelNow();
+    void writePendingLastChannel();
     std::optional<vistrelo::catalogue::FavouriteMarks> marks_;  // read on the first load
     std::optional<vistrelo::catalogue::ChannelIdentity> playing_;
     // The channel played last is written once zapping stops, and at the latest on closing.

@@ -205,6 +205,13 @@ void Form1::writeLastChannelNow()
         cat::writeLastChannel(*playing_);
 }
 
+// On closing: the switch the timer has not written yet.
+void Form1::writePendingLastChannel()
+{
+    if (lastChannelWrite_->isActive())
+        writeLastChannelNow();
+}
+
 void Form1::listLoaded()
 {
     const bool resume = std::exchange(resumePending_, false) && cat::resumeLastChannel();
