@@ -2,7 +2,7 @@
 // playback from the stream server on 127.0.0.1, on a real X server.
 #include "bus_client.h"
 #include "desktop/screen_saver.h"
-#include "playback/stream_server.h"
+#include "support/stream_server.h"
 #include "private_bus.h"
 #include "shell/desktop_link.h"
 #include "shell/form1_fixture.h"

@@ -2,12 +2,12 @@
 // each of the three ways: the setting, the command line, and the list service. The list
 // fills, the first channel (which the server serves only with the entry's user agent)
 // plays, and ending the program keeps every record.
-#include "support/program_files.h"
 #include "catalogue/m3u_playlist.h"
-#include "playback/stream_server.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
-#include "x_close.h"
+#include "support/program_files.h"
+#include "support/stream_server.h"
+#include "support/x_close.h"
 
 #include <QDir>
 #include <QFile>

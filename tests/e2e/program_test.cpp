@@ -2,11 +2,11 @@
 // server: the list fills, a click plays the first channel and its picture moves on screen,
 // ending the program writes the catalogue back.
 #include "support/program_files.h"
-#include "playback/stream_server.h"
+#include "support/stream_server.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
 #include "support/wait.h"
-#include "x_close.h"
+#include "support/x_close.h"
 #include "x_picture.h"
 
 #include "support/wait.h"

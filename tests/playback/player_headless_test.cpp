@@ -1,7 +1,7 @@
 // The player where no window can show OpenGL content (the offscreen platform the window
 // tests use): no picture, but streams still open, play and end, and nothing crashes.
 #include "playback/player.h"
-#include "stream_server.h"
+#include "support/stream_server.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The player against real libmpv, drawing through OpenGL on a real X server, fed by the
 // stream server on 127.0.0.1.
 #include "playback/player.h"
-#include "stream_server.h"
+#include "support/stream_server.h"
 #include "support/wait.h"
 
 #include <QDir>

@@ -3,10 +3,10 @@
 // window or the picture's own), in each screen mode.
 #include "form1_fixture.h"
 #include "playback/player.h"
-#include "playback/stream_server.h"
 #include "shell/channel_keyboard.h"
 #include "shell/number_overlay.h"
 #include "shell/search_panel.h"
+#include "support/stream_server.h"
 #include "support/wait.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-#include "window/x11_tools.h"
+#include "support/x11_tools.h"
 
 namespace vistrelo::test {
 namespace {

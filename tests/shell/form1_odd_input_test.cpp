@@ -3,7 +3,7 @@
 // the player.
 #include "form1_fixture.h"
 #include "playback/player.h"
-#include "playback/stream_server.h"
+#include "support/stream_server.h"
 
 #include <QImage>
 #include <QTest>

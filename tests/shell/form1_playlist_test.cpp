@@ -2,8 +2,8 @@
 // headers go with that stream, and only with it.
 #include "form1_fixture.h"
 #include "playback/player.h"
-#include "playback/stream_server.h"
 #include "support/http_test_server.h"
+#include "support/stream_server.h"
 #include "support/wait.h"
 
 #include <QTimer>

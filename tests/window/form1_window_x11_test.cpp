@@ -4,7 +4,7 @@
 #include "playback/player.h"
 #include "support/twips.h"
 #include "window/top_level_window.h"
-#include "x11_tools.h"
+#include "support/x11_tools.h"
 
 #include <QComboBox>
 #include <QCursor>

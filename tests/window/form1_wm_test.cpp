@@ -3,7 +3,7 @@
 // screen and back, and the real program's start and end.
 #include "support/program_files.h"
 #include "shell/form1_fixture.h"
-#include "e2e/x_close.h"
+#include "support/x_close.h"
 #include "playback/player.h"
 #include "shell/form4.h"
 #include "support/http_test_server.h"
@@ -11,7 +11,7 @@
 #include "support/wait.h"
 #include "update/form5.h"
 #include "window/top_level_window.h"
-#include "x11_tools.h"
+#include "support/x11_tools.h"
 
 #include <QDir>
 #include <QElapsedTimer>

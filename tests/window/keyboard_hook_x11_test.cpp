@@ -2,7 +2,7 @@
 #include "shell/form1_fixture.h"
 #include "playback/player.h"
 #include "window/keyboard_hook.h"
-#include "x11_tools.h"
+#include "support/x11_tools.h"
 
 #include <QTest>
 #include "support/wait.h"

@@ -1,6 +1,6 @@
 // The wheel hook on a real X server, with real wheel clicks.
 #include "window/wheel_hook.h"
-#include "x11_tools.h"
+#include "support/x11_tools.h"
 
 #include <QLabel>
 #include <QScrollBar>
