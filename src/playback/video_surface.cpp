@@ -28,14 +28,16 @@ struct RenderContextDeleter {
 }  // namespace
 
 // Everything that touches OpenGL or the core's render context, on the render thread (or on
-// the UI thread where OpenGL cannot be used from another thread). The window's size and
-// whether it is on screen come in through atomics; the UI thread asks for a redraw after
-// either changes.
+// the UI thread where OpenGL cannot be used from another thread). The window's size, whether
+// it is on screen and whether it has a native window come in through atomics: the UI thread
+// changes the window's handle, so this thread never reads it. The UI thread asks for a redraw
+// after any of them changes.
 class VideoSurface::Renderer : public QObject {
 public:
-    // Dropped by the window on the renderer's thread before it is destroyed: an OpenGL
-    // context can only be made current on its own thread.
-    explicit Renderer(QWindow* window) : window_(window) {}
+    Renderer(QWindow* window, const QSurfaceFormat& format) : window_(window), format_(format) {}
+    // On the renderer's own thread, after dropContext: an OpenGL context can only be made
+    // current, and so freed cleanly, on its own thread.
+    ~Renderer() override { assertOwnThread(); }
 
     // The rest on the renderer's thread.
     bool attach(mpv_handle* core);
@@ -51,11 +53,15 @@ public:
         pixels_ = (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height());
     }
     void setExposed(bool exposed) { exposed_ = exposed; }
+    // The window has a native window now; it is cleared by dropContext, which the window
+    // waits for before its native window goes.
+    void surfaceCreated() { hasSurface_ = true; }
     void queueRedraw() { QMetaObject::invokeMethod(this, &Renderer::redraw, Qt::QueuedConnection); }
     bool attached() const { return attached_; }
     quint64 frames() const { return frames_; }
 
 private:
+    void assertOwnThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
     QSize pixels() const
     {
         const quint64 packed = pixels_;
@@ -70,10 +76,12 @@ private:
     static void renderUpdate(void* renderer);
 
     QWindow* window_;
+    const QSurfaceFormat format_;
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<mpv_render_context, RenderContextDeleter> renderContext_;
     std::atomic<quint64> pixels_{0};
     std::atomic<bool> exposed_{false};
+    std::atomic<bool> hasSurface_{false};
     std::atomic<bool> updateQueued_{false};
     std::atomic<bool> attached_{false};
     std::atomic<quint64> frames_{0};
@@ -82,11 +90,12 @@ private:
 
 bool VideoSurface::Renderer::makeCurrent()
 {
-    if (!window_->handle())
+    assertOwnThread();
+    if (!hasSurface_)
         return false;
     if (!context_) {
         context_ = std::make_unique<QOpenGLContext>();
-        context_->setFormat(window_->requestedFormat());
+        context_->setFormat(format_);
         if (!context_->create()) {
             qWarning("VideoSurface: no OpenGL context for the picture");
             context_.reset();
@@ -98,6 +107,7 @@ bool VideoSurface::Renderer::makeCurrent()
 
 bool VideoSurface::Renderer::attach(mpv_handle* core)
 {
+    assertOwnThread();
     if (renderContext_)
         return true;
     if (!makeCurrent())
@@ -122,6 +132,7 @@ bool VideoSurface::Renderer::attach(mpv_handle* core)
 
 void VideoSurface::Renderer::detach()
 {
+    assertOwnThread();
     if (!renderContext_)
         return;
     // Freed with its OpenGL context current; makeCurrent fails only once the window is gone,
@@ -134,7 +145,9 @@ void VideoSurface::Renderer::detach()
 
 void VideoSurface::Renderer::dropContext()
 {
+    assertOwnThread();
     detach();
+    hasSurface_ = false;
     if (context_) {
         context_->doneCurrent();
         context_.reset();
@@ -143,6 +156,7 @@ void VideoSurface::Renderer::dropContext()
 
 void VideoSurface::Renderer::render(quint32 framebuffer, QSize pixels, bool skip)
 {
+    assertOwnThread();
     mpv_opengl_fbo fbo{int(framebuffer), pixels.width(), pixels.height(), 0};
     // Both the window and Qt's framebuffer objects count rows from the bottom.
     int flipY = 1;
@@ -169,6 +183,7 @@ void VideoSurface::Renderer::renderUpdate(void* renderer)
 // playback starts. The core's other requests to the renderer are answered here too.
 void VideoSurface::Renderer::update()
 {
+    assertOwnThread();
     updateQueued_ = false;
     if (!renderContext_ || !makeCurrent())
         return;
@@ -187,6 +202,7 @@ void VideoSurface::Renderer::update()
 // as late. The window draws the newest frame when it shows again.
 void VideoSurface::Renderer::skipFrame()
 {
+    assertOwnThread();
     render(context_->defaultFramebufferObject(), pixels(), true);
     pb::mpv().render_context_report_swap(renderContext_.get());
     framePending_ = false;
@@ -194,12 +210,14 @@ void VideoSurface::Renderer::skipFrame()
 
 void VideoSurface::Renderer::redraw()
 {
+    assertOwnThread();
     if (exposed_ && makeCurrent())
         draw();
 }
 
 void VideoSurface::Renderer::draw()
 {
+    assertOwnThread();
     const QSize size = pixels();
     if (size.isEmpty())
         return;
@@ -223,6 +241,7 @@ void VideoSurface::Renderer::draw()
 
 QImage VideoSurface::Renderer::grab()
 {
+    assertOwnThread();
     const QSize size = pixels();
     if (!renderContext_ || size.isEmpty() || !makeCurrent())
         return {};
@@ -231,10 +250,11 @@ QImage VideoSurface::Renderer::grab()
     return target.toImage();
 }
 
-VideoSurface::VideoSurface() : renderer_(std::make_unique<Renderer>(this))
+VideoSurface::VideoSurface()
 {
     setSurfaceType(QWindow::OpenGLSurface);
     setFlag(Qt::WindowTransparentForInput);
+    renderer_ = std::make_unique<Renderer>(this, requestedFormat());
     if (QOpenGLContext::supportsThreadedOpenGL()) {
         thread_ = std::make_unique<QThread>();
         thread_->setObjectName(QStringLiteral("picture"));
@@ -247,6 +267,9 @@ VideoSurface::~VideoSurface()
 {
     onRenderer([](Renderer& renderer) { renderer.dropContext(); });
     if (thread_) {
+        // Deleted on its own thread, at the latest as the thread finishes, before wait()
+        // returns.
+        renderer_.release()->deleteLater();
         thread_->quit();
         thread_->wait();
         thread_.reset();
@@ -323,6 +346,7 @@ bool VideoSurface::event(QEvent* event)
         case QPlatformSurfaceEvent::SurfaceCreated:
             // A new native window: a new OpenGL context and render context for it.
             renderer_->setPixels(size() * devicePixelRatio());
+            renderer_->surfaceCreated();
             if (core_) {
                 attach();
                 if (canRender())

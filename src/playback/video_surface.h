@@ -18,7 +18,8 @@ class QThread;
 // The picture is drawn on a thread of its own, which owns the OpenGL context and the core's
 // render context: a new frame, and the core's requests to the renderer while it opens a
 // stream, never wait for the UI thread. The render context is freed on that thread, with
-// its OpenGL context current, before the native window goes and before the core does.
+// its OpenGL context current, before the native window goes and before the core does; the
+// renderer itself is deleted there too.
 class VideoSurface : public QWindow {
     Q_OBJECT
 
