@@ -1,7 +1,6 @@
 #include "update/form5.h"
 
 #include "catalogue/catalogue_file.h"
-#include "catalogue/channel_tables.h"
 #include "support/trace.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
@@ -67,9 +66,7 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     // An error page or a blank answer must not replace the saved list: it counts as nothing.
     // A playlist counts by what it converts to, and is converted only once.
     Inet1->setAnswerCheck([this](const QByteArray& answer) {
-        namespace cat = vistrelo::catalogue;
-        checkedAnswer_ = upd::catalogueAnswer(answer, fromPlaylist_, &guideAddresses_);
-        return cat::holdsChannel(cat::readCatalogueItem(checkedAnswer_));
+        return upd::answerListsChannel(answer, fromPlaylist_, &checkedAnswer_, &guideAddresses_);
     });
 }
 

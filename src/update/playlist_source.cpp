@@ -1,6 +1,7 @@
 #include "update/playlist_source.h"
 
 #include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
 #include "catalogue/m3u_playlist.h"
 #include "update/list_service.h"
 
@@ -99,6 +100,16 @@ QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QS
     // As the catalogue's own save writes it, so that the reader takes it back whole; the
     // line end is the caller's.
     return catalogue::encodeCatalogueLine(text).chopped(2);
+}
+
+bool answerListsChannel(const QByteArray& answer, bool fromPlaylistSource, QByteArray* catalogue,
+                        QString* guideAddresses)
+{
+    const QByteArray converted = catalogueAnswer(answer, fromPlaylistSource, guideAddresses);
+    const bool listsChannel = catalogue::holdsChannel(catalogue::readCatalogueItem(converted));
+    if (catalogue)
+        *catalogue = converted;
+    return listsChannel;
 }
 
 }  // namespace vistrelo::update

@@ -38,6 +38,13 @@ QByteArray readPlaylistFile(const QString& path, qint64 maxBytes);
 // when given, receives the guide addresses the playlist's header names (empty otherwise).
 QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses = nullptr);
 
+// The check the update window puts on every answer: it counts only when the catalogue it
+// gives (`catalogueAnswer`) lists a channel with a name and an address, so an error page, a
+// blank answer or a playlist without entries never replaces the saved list. `catalogue` and
+// `guideAddresses`, when given, receive what catalogueAnswer gives.
+bool answerListsChannel(const QByteArray& answer, bool fromPlaylistSource, QByteArray* catalogue = nullptr,
+                        QString* guideAddresses = nullptr);
+
 // The guide addresses of the playlist stored last, kept in the settings so that a start
 // without network still finds the cached guide: [Guide] PlaylistSources=.
 QString readPlaylistGuideSetting();

@@ -3,6 +3,7 @@
 #include "support/wait.h"
 #include "update/list_download.h"
 #include "update/list_service.h"
+#include "update/playlist_source.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -392,9 +393,10 @@ TEST_F(Fetch, StartingAgainDropsTheRunningFetch)
 
 // ---- Hostile answers ------------------------------------------------------------------------
 
-// Answers with a successful status that list no channel: the check the update window uses.
+// Answers with a successful status that list no channel, put through the check the update
+// window uses on the list service's answers.
 const upd::AnswerCheck kChannelCheck = [](const QByteArray& answer) {
-    return !answer.contains("<html>") && answer.contains('`') && !answer.trimmed().startsWith('`');
+    return upd::answerListsChannel(answer, false);
 };
 
 struct BadAnswerCase {
@@ -406,7 +408,13 @@ const BadAnswerCase kBadAnswerCases[] = {
     {"html_error_page", "<html><body>Service unavailable</body></html>\r\n"},
     {"only_a_line_end", "\r\n"},
     {"only_spaces", "     "},
+    {"only_separators", "``````}``}"},
     {"nameless_record", "`http://a``"},
+    {"blank_name", "   `http://a``"},
+    {"record_without_address", "News;France```}"},
+    {"blank_address", "News;France`   ``"},
+    {"playlist_without_entries", "#EXTM3U\r\n"},
+    {"playlist_entry_without_address", "#EXTM3U\r\n#EXTINF:-1,News\r\n"},
 };
 
 void PrintTo(const BadAnswerCase& c, std::ostream* os)
