@@ -42,6 +42,8 @@ const char* resultName(ReadResult result)
     case ReadResult::GzipError: return "damaged compression";
     case ReadResult::TooLarge: return "too large";
     case ReadResult::Cancelled: return "cancelled";
+    case ReadResult::TooDeep: return "nested too deep";
+    case ReadResult::MarkupTooLong: return "an element too long";
     }
     return "?";
 }

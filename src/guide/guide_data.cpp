@@ -50,6 +50,43 @@ QString formatLine(const char* label, const Programme& p)
 
 }  // namespace
 
+void CappedText::append(QStringView piece)
+{
+    for (qsizetype i = 0; i < piece.size() && !cut_; ++i) {
+        const QChar c = piece[i];
+        if (c.isSpace()) {
+            space_ = !text_.isEmpty();
+            continue;
+        }
+        if (text_.size() + (space_ ? 2 : 1) > max_) {
+            cut_ = true;
+            break;
+        }
+        if (space_)
+            text_.append(u' ');
+        space_ = false;
+        text_.append(c);
+    }
+}
+
+QString CappedText::result() const
+{
+    if (!cut_)
+        return text_;
+    // Room for the ellipsis, never half a surrogate pair nor a space before it.
+    QString out = text_.left(std::max<qsizetype>(0, max_ - 1));
+    while (!out.isEmpty() && (out.back().isHighSurrogate() || out.back() == u' '))
+        out.chop(1);
+    return out + u'\u2026';
+}
+
+QString cappedText(QStringView text, qsizetype maxChars)
+{
+    CappedText capped(maxChars);
+    capped.append(text);
+    return capped.result();
+}
+
 std::optional<qint64> parseXmltvTime(QStringView text)
 {
     text = text.trimmed();

@@ -10,6 +10,32 @@
 
 namespace vistrelo::guide {
 
+// The longest texts kept, in characters (UTF-16 units); longer ones end in "…". No real
+// guide comes near them, and no label has room for more.
+inline constexpr qsizetype kMaxNameChars = 300;   // display names
+inline constexpr qsizetype kMaxTitleChars = 300;  // titles and sub-titles
+inline constexpr qsizetype kMaxDescriptionChars = 2000;
+
+// `text` with runs of white space as one space and none at either end, cut to `maxChars`
+// with "…" as its last character when it is longer. Looks at no more of `text` than it
+// needs, so a huge text costs no more than a short one.
+QString cappedText(QStringView text, qsizetype maxChars);
+
+// The same, built from pieces as they come (an XML text arrives in several).
+class CappedText {
+public:
+    explicit CappedText(qsizetype maxChars) : max_(maxChars) {}
+    void append(QStringView piece);
+    bool isCut() const { return cut_; }
+    QString result() const;
+
+private:
+    qsizetype max_;
+    QString text_;
+    bool space_ = false;  // white space seen since the last character kept
+    bool cut_ = false;
+};
+
 // One programme; times in milliseconds since the epoch (UTC).
 struct Programme {
     qint64 start = 0;

@@ -4,6 +4,7 @@
 #include "guide/xmltv_reader.h"
 
 #include "guide/inflating_device.h"
+#include "guide/markup_guard.h"
 
 #include <QIODevice>
 #include <QSet>
@@ -22,49 +23,111 @@ public:
     ReadReport run()
     {
         ReadReport report;
-        if (!xml_.readNextStartElement() || xml_.name() != u"tv") {
+        if (!nextStartElement() || xml_.name() != u"tv") {
             report.result = xml_.hasError() ? ReadResult::XmlError : ReadResult::NotXmltv;
             report.message = xml_.hasError() ? xml_.errorString() : QStringLiteral("no <tv> element");
-            return report;
+            return finished(report);
         }
-        while (xml_.readNextStartElement()) {
-            if (cancelled())
-                break;
+        while (nextStartElement()) {
             if (xml_.name() == u"programme")
                 readProgramme(report);
             else if (xml_.name() == u"channel")
                 readChannel();
             else
-                xml_.skipCurrentElement();
+                skipElement();
         }
-        if (cancelled()) {
-            report.result = ReadResult::Cancelled;
-        } else if (xml_.hasError()) {
+        if (xml_.hasError()) {
             report.result = ReadResult::XmlError;
             report.message = QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(xml_.errorString());
         }
-        return report;
+        return finished(report);
     }
 
 private:
-    bool cancelled()
+    ReadReport finished(ReadReport report) const
     {
-        // Checked once in a while: an atomic load per element would show in the profile.
-        if (!scope_.cancel || (++elements_ & 0xFF) != 0)
-            return cancelledSeen_;
-        cancelledSeen_ = scope_.cancel->load(std::memory_order_relaxed);
-        return cancelledSeen_;
+        if (cancelled_ || (scope_.cancel && scope_.cancel->load(std::memory_order_relaxed)))
+            report.result = ReadResult::Cancelled;
+        else if (tooDeep_)
+            report = {ReadResult::TooDeep, QStringLiteral("elements nested deeper than %1 at line %2")
+                                               .arg(kMaxDepth).arg(xml_.lineNumber()),
+                      report.skippedProgrammes};
+        return report;
+    }
+
+    // Every token passes here: the depth is counted, and cancelling is looked at once in a
+    // while (an atomic load per token would show in the profile). Either ends the read as
+    // an error, which unwinds every loop below.
+    void next()
+    {
+        xml_.readNext();
+        if (xml_.isStartElement()) {
+            if (++depth_ > kMaxDepth) {
+                tooDeep_ = true;
+                xml_.raiseError(QStringLiteral("nested too deep"));
+                return;
+            }
+            if (scope_.cancel && (++elements_ & 0xFF) == 0 && scope_.cancel->load(std::memory_order_relaxed)) {
+                cancelled_ = true;
+                xml_.raiseError(QStringLiteral("cancelled"));
+            }
+        } else if (xml_.isEndElement()) {
+            --depth_;
+        }
+    }
+
+    // On to the next element inside the current one; false at the current one's end.
+    bool nextStartElement()
+    {
+        while (!xml_.atEnd()) {
+            next();
+            if (xml_.isStartElement())
+                return true;
+            if (xml_.isEndElement())
+                return false;
+        }
+        return false;
+    }
+
+    // Past the end of the current element, its text and children unread.
+    void skipElement()
+    {
+        for (int level = 1; level > 0 && !xml_.atEnd();) {
+            next();
+            if (xml_.isStartElement())
+                ++level;
+            else if (xml_.isEndElement())
+                --level;
+        }
+    }
+
+    // The current element's text (children's left out), capped as it arrives.
+    QString readText(qsizetype maxChars)
+    {
+        CappedText text(maxChars);
+        while (!xml_.atEnd()) {
+            next();
+            if (xml_.isCharacters()) {
+                if (!text.isCut())
+                    text.append(xml_.text());
+            } else if (xml_.isStartElement()) {
+                skipElement();
+            } else if (xml_.isEndElement()) {
+                break;
+            }
+        }
+        return text.result();
     }
 
     void readChannel()
     {
         const QString id = xml_.attributes().value(QLatin1StringView("id")).toString();
         QStringList names;
-        while (xml_.readNextStartElement()) {
-            if (xml_.name() == u"display-name")
-                names.append(xml_.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
+        while (nextStartElement()) {
+            if (xml_.name() == u"display-name" && names.size() < kMaxDisplayNames)
+                names.append(readText(kMaxNameChars));
             else
-                xml_.skipCurrentElement();
+                skipElement();
         }
         const QString key = foldedId(id);
         if (key.isEmpty())
@@ -87,7 +150,7 @@ private:
         QString key = foldedId(channel);
         if (!wantedGuideIds_.contains(key)) {
             if (key.isEmpty() || !scope_.wanted.ids.contains(key)) {
-                xml_.skipCurrentElement();
+                skipElement();
                 return;
             }
             wantedGuideIds_.insert(key);
@@ -97,19 +160,21 @@ private:
         const std::optional<qint64> stop = parseXmltvTime(attributes.value(QLatin1StringView("stop")));
         if (!start || !stop || *stop <= *start) {
             ++report.skippedProgrammes;
-            xml_.skipCurrentElement();
+            skipElement();
             return;
         }
         if (*stop < scope_.nowMs - scope_.keepBeforeMs || *start > scope_.nowMs + scope_.keepAheadMs) {
-            xml_.skipCurrentElement();
+            skipElement();
             return;
         }
         QString title;
-        while (xml_.readNextStartElement()) {
-            if (title.isNull() && xml_.name() == u"title")
-                title = xml_.readElementText(QXmlStreamReader::SkipChildElements).simplified();
-            else
-                xml_.skipCurrentElement();
+        bool titled = false;
+        while (nextStartElement()) {
+            if (!titled && xml_.name() == u"title") {
+                titled = true;
+                title = readText(kMaxTitleChars);
+            } else
+                skipElement();
         }
         if (xml_.hasError())
             return;
@@ -124,8 +189,10 @@ private:
     const ReadScope& scope_;
     GuideData& into_;
     QSet<QString> wantedGuideIds_;
+    int depth_ = 0;
     quint32 elements_ = 0;
-    bool cancelledSeen_ = false;
+    bool cancelled_ = false;
+    bool tooDeep_ = false;
 };
 
 bool isGzip(QIODevice& device)
@@ -134,7 +201,24 @@ bool isGzip(QIODevice& device)
     return magic.size() == 2 && quint8(magic[0]) == 0x1f && quint8(magic[1]) == 0x8b;
 }
 
+// The guard between the bytes and the XML reader; says why the read ended when it did.
+ReadReport readGuarded(QIODevice& device, const ReadScope& scope, GuideData& into)
+{
+    MarkupGuard guard(device, kMaxTextRunUnits, kMaxMarkupUnits, scope.cancel);
+    if (!guard.open(QIODevice::ReadOnly))
+        return {ReadResult::XmlError, QStringLiteral("cannot read"), 0};
+    ReadReport report = Reader(guard, scope, into).run();
+    if (guard.state() == MarkupGuard::State::MarkupTooLong && report.result != ReadResult::Cancelled)
+        report = {ReadResult::MarkupTooLong, guard.errorString(), report.skippedProgrammes};
+    return report;
+}
+
 }  // namespace
+
+bool isBadGuide(ReadResult result)
+{
+    return result != ReadResult::Complete && result != ReadResult::Cancelled;
+}
 
 ReadReport readXmltv(QIODevice& device, const ReadScope& scope, GuideData& into)
 {
@@ -142,7 +226,7 @@ ReadReport readXmltv(QIODevice& device, const ReadScope& scope, GuideData& into)
         InflatingDevice inflated(device, scope.maxInflatedBytes);
         if (!inflated.open(QIODevice::ReadOnly))
             return {ReadResult::GzipError, QStringLiteral("cannot start decompressing"), 0};
-        ReadReport report = Reader(inflated, scope, into).run();
+        ReadReport report = readGuarded(inflated, scope, into);
         // The XML reader only sees a device that stopped; say why it stopped.
         if (inflated.state() == InflatingDevice::State::TooLarge)
             report = {ReadResult::TooLarge, QStringLiteral("more than %1 bytes inflated").arg(scope.maxInflatedBytes),
@@ -155,7 +239,7 @@ ReadReport readXmltv(QIODevice& device, const ReadScope& scope, GuideData& into)
     LimitedDevice limited(device, scope.maxInflatedBytes);
     if (!limited.open(QIODevice::ReadOnly))
         return {ReadResult::XmlError, QStringLiteral("cannot read"), 0};
-    ReadReport report = Reader(limited, scope, into).run();
+    ReadReport report = readGuarded(limited, scope, into);
     if (limited.exceeded())
         report = {ReadResult::TooLarge, QStringLiteral("more than %1 bytes").arg(scope.maxInflatedBytes),
                   report.skippedProgrammes};

@@ -12,6 +12,15 @@ namespace vistrelo::guide {
 
 // Guides are large; nothing larger than this is read, however well it compresses.
 inline constexpr qint64 kMaxInflatedBytes = 512LL * 1024 * 1024;
+// Real guides nest four or five levels deep; a guide nested deeper is not read on (the XML
+// reader's memory grows with every level).
+inline constexpr int kMaxDepth = 32;
+// What the XML reader may hold of one token: a run of text past this is left out (no kept
+// text comes near it, entities and all), and a longer tag or comment ends the read.
+inline constexpr qint64 kMaxTextRunUnits = 32 * 1024;
+inline constexpr qint64 kMaxMarkupUnits = 1024 * 1024;
+// Display names kept of one guide channel.
+inline constexpr int kMaxDisplayNames = 32;
 
 // What a read keeps.
 struct ReadScope {
@@ -31,7 +40,13 @@ enum class ReadResult {
     GzipError,  // a damaged compressed stream
     TooLarge,   // more than the inflated cap
     Cancelled,
+    TooDeep,        // nested deeper than kMaxDepth: what came before is kept
+    MarkupTooLong,  // a tag, comment or declaration longer than kMaxMarkupUnits
 };
+
+// A result that says the guide itself is at fault (not a cancelled read): such a guide is
+// not worth keeping.
+bool isBadGuide(ReadResult result);
 
 struct ReadReport {
     ReadResult result = ReadResult::Complete;
@@ -40,7 +55,8 @@ struct ReadReport {
 };
 
 // Reads an XMLTV document from `device` (plain or gzip-compressed, told by its first bytes)
-// into `into`, as a stream: neither the compressed nor the inflated text is held whole.
+// into `into`, as a stream: neither the compressed nor the inflated text is held whole, nor
+// any one text or element (see MarkupGuard); kept texts are capped (see guide_data.h).
 // Keeps channels of `scope.wanted` and their programmes inside the time window. Does not
 // call `into.finish()`, so several guides can be read into one.
 ReadReport readXmltv(QIODevice& device, const ReadScope& scope, GuideData& into);

@@ -3,8 +3,10 @@
 #include "guide/inflating_device.h"
 #include "guide/xmltv_reader.h"
 #include "guide_fixture.h"
+#include "hostile_guides.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -18,7 +20,7 @@ using vistrelo::test::utcMs;
 namespace vistrelo::guide {
 void PrintTo(ReadResult r, std::ostream* os)
 {
-    static const char* const names[] = {"Complete", "NotXmltv", "XmlError", "GzipError", "TooLarge", "Cancelled"};
+    static const char* const names[] = {"Complete", "NotXmltv", "XmlError", "GzipError", "TooLarge", "Cancelled", "TooDeep", "MarkupTooLong"};
     *os << names[int(r)];
 }
 void PrintTo(const Programme& p, std::ostream* os)
@@ -297,6 +299,152 @@ TEST(GuideRead, ACancelledReadSaysSo)
     scope.cancel = &cancel;
     EXPECT_EQ(readBytes(xml, scope).report.result, g::ReadResult::Cancelled);
 }
+
+// ---- Capped texts ------------------------------------------------------------------------
+
+struct CapCase {
+    const char* name;
+    QString input;
+    qsizetype max;
+    QString kept;
+};
+
+const QString kSmile = QStringLiteral("\U0001F600");  // two UTF-16 units
+
+const CapCase kCapCases[] = {
+    {"short text unchanged", QStringLiteral("News at Six"), 300, QStringLiteral("News at Six")},
+    {"white space folded and trimmed", QStringLiteral("  News \n\t at  Six "), 300, QStringLiteral("News at Six")},
+    {"exactly the cap", QStringLiteral("abcde"), 5, QStringLiteral("abcde")},
+    {"one over the cap", QStringLiteral("abcdef"), 5, QStringLiteral("abcd\u2026")},
+    {"trailing space beyond the cap is no cut", QStringLiteral("abcde   "), 5, QStringLiteral("abcde")},
+    {"no space before the ellipsis", QStringLiteral("abc defgh"), 5, QStringLiteral("abc\u2026")},
+    {"no half surrogate pair", QStringLiteral("abc") + kSmile + QStringLiteral("zz"), 5, QStringLiteral("abc\u2026")},
+    {"a pair that fits stays whole", QStringLiteral("ab") + kSmile + QStringLiteral("zz"), 5,
+     QStringLiteral("ab") + kSmile + QStringLiteral("\u2026")},
+    {"empty", QString(), 5, QString()},
+};
+
+TEST(GuideText, CappedTextFoldsSpacesAndCutsWithAnEllipsis)
+{
+    for (const CapCase& c : kCapCases)
+        EXPECT_EQ(g::cappedText(c.input, c.max), c.kept) << c.name;
+    // In pieces as in one.
+    g::CappedText pieces(5);
+    for (const char* piece : {"ab", " ", " c", "defg"})
+        pieces.append(QString::fromLatin1(piece));
+    EXPECT_EQ(pieces.result(), QStringLiteral("ab c\u2026"));
+}
+
+// Text cut where the reader sees it must still be well-formed XML: never inside an entity
+// reference, nor inside a character's bytes; in UTF-16 the guide reads as in UTF-8.
+TEST(GuideText, LongTextsAreCutCleanlyInEveryEncoding)
+{
+    const QString euro = QStringLiteral("\u20ac");  // three bytes in UTF-8
+    QByteArray xml = fixtureBytes("guide.xml");
+    QByteArray longTitle;
+    for (int i = 0; i < 40000; ++i)
+        longTitle += i % 2 ? QByteArray("&amp;") : euro.toUtf8();
+    ASSERT_TRUE(xml.contains("<title lang=\"de\">Tagesschau &amp; Wetter</title>"));
+    xml.replace("<title lang=\"de\">Tagesschau &amp; Wetter</title>", "<title>" + longTitle + "</title>");
+    QString expected;
+    for (int i = 0; i < g::kMaxTitleChars - 1; ++i)
+        expected += i % 2 ? QStringLiteral("&") : euro;
+    expected += u'\u2026';
+
+    const Read utf8 = readBytes(xml);
+    EXPECT_EQ(utf8.report.result, g::ReadResult::Complete) << utf8.report.message.toStdString();
+    EXPECT_EQ(titles(utf8.data, "erste.de").value(0), expected);
+
+    const QString text = QString::fromUtf8(xml).replace(QStringLiteral("encoding=\"UTF-8\""),
+                                                        QStringLiteral("encoding=\"UTF-16\""));
+    QByteArray le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QByteArray be = le;
+    for (qsizetype i = 0; i + 1 < be.size(); i += 2)
+        std::swap(be[i], be[i + 1]);
+    // (Qt's reader itself does not take UTF-16BE without its byte order mark.)
+    for (const QByteArray& utf16 : {QByteArray("\xff\xfe") + le, le, QByteArray("\xfe\xff") + be}) {
+        const Read r = readBytes(utf16);
+        EXPECT_EQ(r.report.result, g::ReadResult::Complete) << r.report.message.toStdString();
+        EXPECT_EQ(titles(r.data, "erste.de").value(0), expected);
+        EXPECT_EQ(titles(r.data, "bbc1.uk"), (QStringList{"News at Six", "Evening Show"}));
+    }
+}
+
+// ---- Hostile guides ---------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps freed blocks in quarantine, still resident.
+constexpr qint64 kReadPeakBoundKiB = 256 * 1024;
+#else
+// The inflater's and the XML reader's buffers, one capped token and what is kept.
+constexpr qint64 kReadPeakBoundKiB = 48 * 1024;
+#endif
+constexpr qint64 kMiB = 1024 * 1024;
+
+struct HostileCase {
+    const char* name;
+    vistrelo::test::Hostile kind;
+    qint64 size;
+    g::ReadResult result;
+    QString bigTitle;  // what is kept of big.tv's programme; empty: none
+    bool goodKept;     // the harmless channel around it still reads
+};
+
+const QString kCutTitle = QString(g::kMaxTitleChars - 1, u'x') + u'\u2026';
+
+const HostileCase kHostileCases[] = {
+    // 46 KB compressed; 2.7 GiB before the depth cap.
+    {"deep_nesting", vistrelo::test::Hostile::Deep, 15'700'000, g::ReadResult::TooDeep, {}, true},
+    {"title_of_500_MB", vistrelo::test::Hostile::HugeTitle, 500 * kMiB, g::ReadResult::Complete, kCutTitle, true},
+    {"cdata_title_of_100_MB", vistrelo::test::Hostile::HugeCDataTitle, 100 * kMiB, g::ReadResult::Complete,
+     kCutTitle, true},
+    {"display_name_of_450_MB", vistrelo::test::Hostile::HugeDisplayName, 450 * kMiB, g::ReadResult::Complete,
+     QStringLiteral("Big Show"), true},
+    {"skipped_description_of_480_MB", vistrelo::test::Hostile::HugeSkippedDesc, 480 * kMiB,
+     g::ReadResult::Complete, QStringLiteral("Big Show"), true},
+    {"attribute_of_100_MB", vistrelo::test::Hostile::HugeAttribute, 100 * kMiB, g::ReadResult::MarkupTooLong, {},
+     false},
+    {"comment_of_100_MB", vistrelo::test::Hostile::HugeComment, 100 * kMiB, g::ReadResult::MarkupTooLong, {}, false},
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostileRead : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileRead, IsBoundedInMemoryAndKeepsOnlyCappedText)
+{
+    const HostileCase& c = GetParam();
+    const QByteArray compressed = vistrelo::test::hostileGuide(c.kind, c.size, fixtureNow());
+    ASSERT_LT(compressed.size(), 2 * kMiB);
+    g::ReadScope scope = fixtureScope();
+    scope.wanted = g::WantedChannels::of({{QStringLiteral("big.tv"), QStringLiteral("Big")},
+                                          {QStringLiteral("good.tv"), QStringLiteral("Good Channel")}});
+
+    const bool peakKnown = vistrelo::test::resetPeakResident();
+    const qint64 residentBefore = vistrelo::test::statusKiB("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    const Read r = readBytes(compressed, scope);
+    const qint64 elapsedMs = clock.elapsed();
+    const qint64 peakGrowthKiB = vistrelo::test::statusKiB("VmHWM") - residentBefore;
+
+    EXPECT_EQ(r.report.result, c.result) << r.report.message.toStdString();
+    const QStringList big = titles(r.data, "big.tv");
+    EXPECT_EQ(big.value(0), c.bigTitle);
+    EXPECT_EQ(titles(r.data, "good.tv"), c.goodKept ? QStringList{"Still Here"} : QStringList{});
+    if (peakKnown)
+        EXPECT_LE(peakGrowthKiB, kReadPeakBoundKiB) << "read in " << elapsedMs << " ms";
+    else
+        GTEST_LOG_(INFO) << "no peak resident size to measure here (clear_refs)";
+    std::cout << "[ measured ] " << c.name << ": " << elapsedMs << " ms, peak +" << peakGrowthKiB / 1024
+              << " MiB\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Guides, HostileRead, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GuideData, RepeatsAreDroppedAndAnOverrunEndsWhereTheNextProgrammeBegins)
 {
