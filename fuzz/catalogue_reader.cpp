@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A loaded row with a name and an address is a channel the answer check must see.
     const bool holds = cat::holdsChannel(text);
     for (int i = 0; i < rows && !holds; ++i)
-        FUZZ_CHECK(all[i][cat::Name].trimmed().isEmpty() || all[i][cat::Address].trimmed().isEmpty());
+        FUZZ_CHECK(all[i][cat::Column::Name].trimmed().isEmpty() || all[i][cat::Column::Address].trimmed().isEmpty());
 
     // A later load keeps a subsequence of the rows, and never a row of another country.
     if (box.items.size() > 1) {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(kept <= rows);
         int at = 0;
         for (int i = 0; i < kept; ++i) {
-            const QString& name = some[i][cat::Name];
+            const QString& name = some[i][cat::Column::Name];
             FUZZ_CHECK(!cat::hasCountry(name) || cat::countryOf(name) == country);
             while (at < rows && all[at] != some[i])
                 ++at;

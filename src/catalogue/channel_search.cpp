@@ -111,9 +111,9 @@ void SearchIndex::rebuild(const MasterTable& master, int cntMaster, const Overfl
     folded_.clear();
     folded_.reserve(static_cast<size_t>(rows) + overflow.size());
     for (int r = 0; r < rows; ++r)
-        folded_.push_back(foldForSearch(channelNameOf(master[static_cast<size_t>(r)][Name])));
+        folded_.push_back(foldForSearch(channelNameOf(master[static_cast<size_t>(r)][Column::Name])));
     for (const CatalogueRow& row : overflow)
-        folded_.push_back(foldForSearch(channelNameOf(row[Name])));
+        folded_.push_back(foldForSearch(channelNameOf(row[Column::Name])));
 }
 
 const CatalogueRow* recordAt(const MasterTable& master, int cntMaster, const OverflowRows& overflow, int position)
@@ -142,7 +142,7 @@ int rebuildSearchView(const MasterTable& master, int cntMaster, const OverflowRo
         const CatalogueRow* record = recordAt(master, cntMaster, overflow, p);
         if (!record)
             break;
-        if (favouritesOnly && (*record)[Favourite] != u"1")
+        if (favouritesOnly && (*record)[Column::Favourite] != u"1")
             continue;
         ++found;
         if (listed >= kTableRows)
@@ -150,7 +150,7 @@ int rebuildSearchView(const MasterTable& master, int cntMaster, const OverflowRo
         auto& row = view[static_cast<size_t>(listed)];
         for (size_t c = 0; c < 4; ++c)
             row[c] = (*record)[c];
-        row[MasterRow] = QString::number(p);
+        row[ViewColumn::MasterRow] = QString::number(p);
         ++listed;
     }
     if (matched)

@@ -126,10 +126,10 @@ namespace {
 
 void appendRecord(QString& text, const CatalogueRow& row)
 {
-    text += row[Name] + kFieldSeparator + row[Address] + kFieldSeparator + row[Type] + kFieldSeparator
-            + row[Favourite];
-    if (!row[Extras].isEmpty())
-        text += kFieldSeparator + row[Extras];
+    text += row[Column::Name] + kFieldSeparator + row[Column::Address] + kFieldSeparator + row[Column::Type] + kFieldSeparator
+            + row[Column::Favourite];
+    if (!row[Column::Extras].isEmpty())
+        text += kFieldSeparator + row[Column::Extras];
 }
 
 }  // namespace
@@ -179,12 +179,12 @@ int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, Vi
     const int rows = std::clamp(cntMaster, 0, kTableRows);
     for (int i = 0; i < rows; ++i) {
         const CatalogueRow& from = master[static_cast<std::size_t>(i)];
-        if (showFavorites && from[Favourite] != u"1")
+        if (showFavorites && from[Column::Favourite] != u"1")
             continue;
         auto& to = view[static_cast<std::size_t>(k)];
         for (std::size_t c = 0; c < 4; ++c)
             to[c] = from[c];
-        to[MasterRow] = QString::number(i);
+        to[ViewColumn::MasterRow] = QString::number(i);
         ++k;
     }
     return k;

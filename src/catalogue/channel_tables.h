@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -12,20 +13,33 @@ namespace vistrelo::catalogue {
 inline constexpr int kTableRows = 2001;
 inline constexpr int kVisibleRows = 7;
 
-// Columns of a catalogue record and of the tables. The master table's fifth column holds
-// the record's extras (request headers, guide id, logo: see m3u_playlist.h); the view
-// table's holds the master row number instead.
-enum Column { Name = 0, Address = 1, Type = 2, Favourite = 3, MasterRow = 4, Extras = 4 };
+// The fields of a catalogue record, in the order the file holds them. The fifth holds the
+// record's extras (request headers, guide id, logo: see m3u_playlist.h).
+enum class Column : std::size_t { Name, Address, Type, Favourite, Extras };
+// The fields of a listed row: the record's first four, then the master row number.
+enum class ViewColumn : std::size_t { Name, Address, Type, Favourite, MasterRow };
+
+// Five text fields, read by the column names of `C` (or by number, to copy them).
+template <typename C>
+struct Fields : std::array<QString, 5> {
+    using std::array<QString, 5>::operator[];
+    QString& operator[](C column) { return std::array<QString, 5>::operator[](static_cast<std::size_t>(column)); }
+    const QString& operator[](C column) const
+    {
+        return std::array<QString, 5>::operator[](static_cast<std::size_t>(column));
+    }
+};
 
 // One record as loaded: name, address, type, favourite marker, extras.
-using CatalogueRow = std::array<QString, 5>;
+using CatalogueRow = Fields<Column>;
 // Rows of the catalogue as loaded.
 using MasterTable = std::array<CatalogueRow, kTableRows>;
 // Records a load accepted beyond the table's last row, in order: not listed, but kept so
 // that the save writes them back.
 using OverflowRows = std::vector<CatalogueRow>;
-// The listed rows: the four master columns and the master row number.
-using ViewTable = std::array<std::array<QString, 5>, kTableRows>;
+// One listed row: the four record fields and the master row number.
+using ViewRow = Fields<ViewColumn>;
+using ViewTable = std::array<ViewRow, kTableRows>;
 
 inline const QString kAllCountries = QStringLiteral(" All");
 

@@ -58,7 +58,12 @@ QString channelNameOf(const QString& nameField)
 
 ChannelIdentity ChannelIdentity::of(const CatalogueRow& row)
 {
-    return {row[Address].trimmed(), channelNameOf(row[Name])};
+    return {row[Column::Address].trimmed(), channelNameOf(row[Column::Name])};
+}
+
+ChannelIdentity ChannelIdentity::of(const ViewRow& row)
+{
+    return {row[ViewColumn::Address].trimmed(), channelNameOf(row[ViewColumn::Name])};
 }
 
 int viewRowOf(const ViewTable& view, int cnt, const ChannelIdentity& channel)
@@ -73,15 +78,20 @@ int viewRowOf(const ViewTable& view, int cnt, const ChannelIdentity& channel)
 
 bool isFavourite(const CatalogueRow& row)
 {
-    return row[Favourite] == kFavouriteMarker;
+    return row[Column::Favourite] == kFavouriteMarker;
+}
+
+bool isFavourite(const ViewRow& row)
+{
+    return row[ViewColumn::Favourite] == kFavouriteMarker;
 }
 
 void setFavourite(CatalogueRow& row, bool favourite)
 {
     if (favourite)
-        row[Favourite] = kFavouriteMarker;
+        row[Column::Favourite] = kFavouriteMarker;
     else if (isFavourite(row))
-        row[Favourite].clear();
+        row[Column::Favourite].clear();
 }
 
 QString FavouriteMarks::keyOf(const ChannelIdentity& channel)

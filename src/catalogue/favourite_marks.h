@@ -24,6 +24,7 @@ struct ChannelIdentity {
     QString name;
 
     static ChannelIdentity of(const CatalogueRow& row);
+    static ChannelIdentity of(const ViewRow& row);
     bool isEmpty() const { return address.isEmpty() && name.isEmpty(); }
     friend bool operator==(const ChannelIdentity&, const ChannelIdentity&) = default;
 };
@@ -35,6 +36,7 @@ QString channelNameOf(const QString& nameField);
 int viewRowOf(const ViewTable& view, int cnt, const ChannelIdentity& channel);
 
 bool isFavourite(const CatalogueRow& row);
+bool isFavourite(const ViewRow& row);
 // Sets or clears the marker. Clearing empties only a favourite marker; any other text the
 // field holds is the service's and stays.
 void setFavourite(CatalogueRow& row, bool favourite);

@@ -45,8 +45,8 @@ public:
     // when the list does not show it).
     void findPlaying();
     // The channel playing and the one before, by name (empty for none).
-    QString playingName() const { return current_.record[catalogue::Name]; }
-    QString beforeName() const { return before_.record[catalogue::Name]; }
+    QString playingName() const { return current_.record[catalogue::Column::Name]; }
+    QString beforeName() const { return before_.record[catalogue::Column::Name]; }
 
     // Does what `action` does for `event`; false when the key is left to the focused control.
     bool perform(window::KeyAction action, const QKeyEvent& event);
@@ -59,7 +59,7 @@ private:
         catalogue::CatalogueRow record;  // as listed, with the record's extras
         int position = -1;               // in the full list
         bool valid() const { return position >= 0; }
-        bool sameChannel(const catalogue::CatalogueRow& row) const;
+        bool sameChannel(const catalogue::ViewRow& row) const;
     };
 
     bool ours(QObject* watched) const;

@@ -48,12 +48,12 @@ desktop::NowPlaying DesktopLink::nowPlaying() const
     if (now.channel >= 0) {
         // The name field may carry a country after ";": the channel's name is what comes before.
         const auto& viewRow = form_.viewTable()[static_cast<std::size_t>(now.channel)];
-        now.title = viewRow[cat::Name].section(u';', 0, 0).trimmed();
+        now.title = viewRow[cat::ViewColumn::Name].section(u';', 0, 0).trimmed();
         // A playlist's record carries its logo among the extras of its master row.
         bool ok = false;
-        const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
+        const int masterRow = viewRow[cat::ViewColumn::MasterRow].toInt(&ok);
         if (ok && masterRow >= 0 && masterRow < cat::kTableRows) {
-            const QString logo = cat::parseExtras(form_.masterTable()[static_cast<std::size_t>(masterRow)][cat::Extras]).tvgLogo;
+            const QString logo = cat::parseExtras(form_.masterTable()[static_cast<std::size_t>(masterRow)][cat::Column::Extras]).tvgLogo;
             if (!logo.isEmpty())
                 now.setLogo(logo);
         }

@@ -105,7 +105,7 @@ void Form1::loadChannels(bool showFavorites)
 
     for (int i = 0; i < cat::kVisibleRows; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        lumoButtons_H1[at]->setCaption(channelCaption((*view_)[at][cat::Name]));
+        lumoButtons_H1[at]->setCaption(channelCaption((*view_)[at][cat::ViewColumn::Name]));
         lumoButtons_H1[at]->setTag(QString::number(i));
         Label1[at]->setText(search_->numberText(i));
     }
@@ -120,7 +120,7 @@ void Form1::VScroll1_Change()
     for (int k = 0; k < cat::kVisibleRows; ++k) {
         const int r = v + k;
         const auto at = static_cast<std::size_t>(k);
-        lumoButtons_H1[at]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[static_cast<std::size_t>(r)][cat::Name]) : QString());
+        lumoButtons_H1[at]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[static_cast<std::size_t>(r)][cat::ViewColumn::Name]) : QString());
         lumoButtons_H1[at]->setTag(QString::number(r));
         Label1[at]->setText(search_->numberText(r));
     }
@@ -147,15 +147,15 @@ void Form1::playChannel(const QString& row)
         return;
     keyboard_->played(r);
     const auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
-    if (viewRow[cat::Type] == u"r")
+    if (viewRow[cat::ViewColumn::Type] == u"r")
         return;
     channelPlayed(r);
     // A playlist entry's own request headers go with its stream alone.
     const cat::CatalogueRow* record = search_->recordOf(r);
-    const cat::ChannelExtras extras = record ? cat::parseExtras((*record)[cat::Extras]) : cat::ChannelExtras();
+    const cat::ChannelExtras extras = record ? cat::parseExtras((*record)[cat::Column::Extras]) : cat::ChannelExtras();
     loadPlayerMovie();
     ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
-    ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::Address]);
+    ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::ViewColumn::Address]);
 }
 
 void Form1::lumoButtons_H1_Click(int Index)

@@ -136,9 +136,9 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
     for (int r = 0; r < cnt; ++r) {
         auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
         bool ok = false;
-        const int masterRow = viewRow[cat::MasterRow].toInt(&ok);
+        const int masterRow = viewRow[cat::ViewColumn::MasterRow].toInt(&ok);
         if (const cat::CatalogueRow* record = ok ? cat::recordAt(*master_, cntMaster, overflow_, masterRow) : nullptr)
-            viewRow[cat::Favourite] = (*record)[cat::Favourite];
+            viewRow[cat::ViewColumn::Favourite] = (*record)[cat::Column::Favourite];
     }
 
     QString error;

@@ -27,10 +27,10 @@ guide::ChannelKey Form1::guideChannel(int masterRow) const
     if (!record)
         return key;
     const auto& row = *record;
-    key.name = row[cat::Name];
+    key.name = row[cat::Column::Name];
     // A playlist's record carries its extras (tvg-id among them) in a fifth column;
     // without one the guide matches by name.
-    key.tvgId = cat::parseExtras(row[cat::Extras]).tvgId;
+    key.tvgId = cat::parseExtras(row[cat::Column::Extras]).tvgId;
     return key;
 }
 
@@ -53,7 +53,7 @@ void Form1::refreshGuideTips()
         const int viewRow = button->Tag().toInt(&ok);
         QString tip;
         if (ok && viewRow >= 0 && viewRow < cnt)
-            tip = guide_->toolTip(guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::MasterRow].toInt()));
+            tip = guide_->toolTip(guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt()));
         button->setToolTipText(tip);
     }
 }
@@ -62,5 +62,5 @@ void Form1::showGuideBanner(int viewRow)
 {
     if (viewRow < 0 || viewRow >= cnt)
         return;
-    guide_->showChannel(search_->channelNumber(viewRow), guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::MasterRow].toInt()));
+    guide_->showChannel(search_->channelNumber(viewRow), guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt()));
 }

@@ -21,9 +21,9 @@ namespace win = vistrelo::window;
 
 namespace vistrelo {
 
-bool ChannelKeyboard::Played::sameChannel(const cat::CatalogueRow& row) const
+bool ChannelKeyboard::Played::sameChannel(const cat::ViewRow& row) const
 {
-    return valid() && record[cat::Name] == row[cat::Name] && record[cat::Address] == row[cat::Address];
+    return valid() && record[cat::Column::Name] == row[cat::ViewColumn::Name] && record[cat::Column::Address] == row[cat::ViewColumn::Address];
 }
 
 ChannelKeyboard::ChannelKeyboard(Form1& form) : form_(form)
@@ -178,13 +178,13 @@ void ChannelKeyboard::played(int viewRow)
     for (size_t c = 0; c < 4; ++c)
         now.record[c] = row[c];
     if (const cat::CatalogueRow* record = form_.search_->recordOf(viewRow))
-        now.record[cat::Extras] = (*record)[cat::Extras];
+        now.record[cat::Column::Extras] = (*record)[cat::Column::Extras];
     bool ok = false;
-    now.position = row[cat::MasterRow].toInt(&ok);
+    now.position = row[cat::ViewColumn::MasterRow].toInt(&ok);
     if (!ok)
         now.position = viewRow;
     // Choosing the channel playing again keeps the one before it.
-    if (current_.sameChannel(now.record))
+    if (current_.sameChannel(row))
         return;
     before_ = current_;
     current_ = now;
@@ -199,7 +199,7 @@ int ChannelKeyboard::rowOf(const Played& channel) const
     const int rows = std::min<int>(form_.cnt, cat::kTableRows);
     const QString position = QString::number(channel.position);
     for (int r = 0; r < rows; ++r) {
-        if (view[static_cast<size_t>(r)][cat::MasterRow] == position && channel.sameChannel(view[static_cast<size_t>(r)]))
+        if (view[static_cast<size_t>(r)][cat::ViewColumn::MasterRow] == position && channel.sameChannel(view[static_cast<size_t>(r)]))
             return r;
     }
     for (int r = 0; r < rows; ++r) {
@@ -236,10 +236,10 @@ void ChannelKeyboard::playDirectly(const Played& channel)
     // The list no longer shows it (another country, the favourites): it plays all the same,
     // and no label is lit.
     const cat::CatalogueRow& record = channel.record;
-    if (record[cat::Type] != u"r") {
-        const cat::ChannelExtras extras = cat::parseExtras(record[cat::Extras]);
+    if (record[cat::Column::Type] != u"r") {
+        const cat::ChannelExtras extras = cat::parseExtras(record[cat::Column::Extras]);
         form_.ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
-        form_.ShockwaveFlash1->SetVariable(QStringLiteral("l"), record[cat::Address]);
+        form_.ShockwaveFlash1->SetVariable(QStringLiteral("l"), record[cat::Column::Address]);
     }
     std::swap(before_, current_);
     form_.VScroll1->Tag.clear();

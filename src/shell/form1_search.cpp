@@ -134,7 +134,7 @@ int SearchPanel::channelNumber(int viewRow) const
     if (viewRow >= form_.cnt)
         return 0;
     bool ok = false;
-    const int position = (*form_.view_)[static_cast<size_t>(viewRow)][cat::MasterRow].toInt(&ok);
+    const int position = (*form_.view_)[static_cast<size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt(&ok);
     return ok ? position + 1 : 0;
 }
 
@@ -167,7 +167,7 @@ const cat::CatalogueRow* SearchPanel::recordOf(int viewRow) const
     if (viewRow < 0 || viewRow >= form_.cnt || viewRow >= cat::kTableRows)
         return nullptr;
     bool ok = false;
-    const int position = (*form_.view_)[static_cast<size_t>(viewRow)][cat::MasterRow].toInt(&ok);
+    const int position = (*form_.view_)[static_cast<size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt(&ok);
     return ok ? cat::recordAt(*form_.master_, form_.cntMaster, form_.overflow_, position) : nullptr;
 }
 

@@ -163,7 +163,7 @@ TEST(CatalogueFile, MixedEncodingKeepsEveryNameThroughALoadAndASave)
     cat::ListCountryBox box;
     ASSERT_EQ(cat::fillMasterTable(cat::readCatalogueFile(path).value_or(QString()), box, *table), 3);
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ((*table)[r][cat::Name], names[r]) << r;
+        EXPECT_EQ((*table)[r][cat::Column::Name], names[r]) << r;
     EXPECT_EQ(box.items, QStringList({cat::kAllCountries, QString::fromUtf8("Français"), QString::fromUtf8("Österreich")}));
 
     ASSERT_EQ(cat::replaceCatalogueFile(path, cat::composeCatalogue(*table)), cat::SaveResult::Saved);

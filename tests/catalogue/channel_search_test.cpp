@@ -77,7 +77,7 @@ struct LoadedList {
             cat::rebuildSearchView(*master, rows, overflow, index, text, favouritesOnly, *view, matched);
         QStringList out;
         for (int r = 0; r < listed; ++r)
-            out << (*view)[size_t(r)][cat::Name] + u'@' + (*view)[size_t(r)][cat::MasterRow];
+            out << (*view)[size_t(r)][cat::ViewColumn::Name] + u'@' + (*view)[size_t(r)][cat::ViewColumn::MasterRow];
         return out;
     }
 };
@@ -140,17 +140,17 @@ TEST(ChannelSearch, ReachesPastTheTablesLastRowAndKeepsTheRowsWhole)
 
     EXPECT_EQ(list.search(QStringLiteral("ZEBRA")), QStringList{"Zébra;Kenya@2300"});
     const auto& row = (*list.view)[0];
-    EXPECT_EQ(row[cat::Address], "http://127.0.0.1:9/zebra");
-    EXPECT_EQ(row[cat::Type], "x");
-    EXPECT_EQ(row[cat::Favourite], "1");
+    EXPECT_EQ(row[cat::ViewColumn::Address], "http://127.0.0.1:9/zebra");
+    EXPECT_EQ(row[cat::ViewColumn::Type], "x");
+    EXPECT_EQ(row[cat::ViewColumn::Favourite], "1");
     // The record behind a position past the table, with its extras.
     const cat::CatalogueRow* record = cat::recordAt(*list.master, list.rows, list.overflow, 2300);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ((*record)[cat::Extras], "tvg-id=zebra.ke");
+    EXPECT_EQ((*record)[cat::Column::Extras], "tvg-id=zebra.ke");
     EXPECT_EQ(cat::recordAt(*list.master, list.rows, list.overflow, 2500), nullptr);
     EXPECT_EQ(cat::recordAt(*list.master, list.rows, list.overflow, -1), nullptr);
     // Rows left from a longer search are emptied.
-    EXPECT_TRUE((*list.view)[1][cat::Name].isEmpty());
+    EXPECT_TRUE((*list.view)[1][cat::ViewColumn::Name].isEmpty());
 }
 
 TEST(ChannelSearch, ListsAtMostTheViewsRowsAndSaysHowManyMatched)
@@ -178,11 +178,11 @@ TEST(ChannelSearch, AnEmptyIndexListsNothing)
     cat::SearchIndex index;
     auto master = std::make_unique<cat::MasterTable>();
     auto view = std::make_unique<cat::ViewTable>();
-    (*view)[0][cat::Name] = "left over";
+    (*view)[0][cat::ViewColumn::Name] = "left over";
     int matched = -1;
     EXPECT_EQ(cat::rebuildSearchView(*master, 0, {}, index, u"", false, *view, &matched), 0);
     EXPECT_EQ(matched, 0);
-    EXPECT_TRUE((*view)[0][cat::Name].isEmpty());
+    EXPECT_TRUE((*view)[0][cat::ViewColumn::Name].isEmpty());
 }
 
 }  // namespace

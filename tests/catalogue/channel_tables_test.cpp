@@ -25,7 +25,7 @@ QStringList names(const Loaded& loaded)
 {
     QStringList out;
     for (int i = 0; i < loaded.rows; ++i)
-        out << (*loaded.table)[i][cat::Name];
+        out << (*loaded.table)[i][cat::Column::Name];
     return out;
 }
 
@@ -230,7 +230,7 @@ TEST(MasterTable, RowsPastTheTableAreIgnored)
     cat::ListCountryBox box;
     const Loaded loaded = load(records.join(u'}'), box);
     EXPECT_EQ(loaded.rows, cat::kTableRows);
-    EXPECT_EQ((*loaded.table)[2000][cat::Name], "C2000");
+    EXPECT_EQ((*loaded.table)[2000][cat::Column::Name], "C2000");
 }
 
 // A row without a name is a record all the same: a save that stopped there lost every
@@ -266,7 +266,7 @@ TEST(MasterTable, RecordsPastTheTableAreKeptInOrderAndSavedAfterIt)
     EXPECT_EQ(count.rows, cat::kTableRows);
     EXPECT_EQ(count.accepted, 10873);
     ASSERT_EQ(overflow.size(), 10873u - cat::kTableRows);
-    EXPECT_EQ(overflow.front()[cat::Name], "C2001;Land2");
+    EXPECT_EQ(overflow.front()[cat::Column::Name], "C2001;Land2");
     // Countries come from every record, not only the listed ones.
     EXPECT_EQ(box.items.size(), 12);
     EXPECT_EQ(box.items.last(), "Land10");
@@ -276,7 +276,7 @@ TEST(MasterTable, RecordsPastTheTableAreKeptInOrderAndSavedAfterIt)
     box.selected = box.items.indexOf("Land10");
     const cat::LoadCount late = cat::fillMasterTable(text, box, table, overflow);
     EXPECT_EQ(late.accepted, 873);
-    EXPECT_EQ(table[0][cat::Name], "C10000;Land10");
+    EXPECT_EQ(table[0][cat::Column::Name], "C10000;Land10");
     EXPECT_TRUE(overflow.empty());
 }
 
@@ -351,13 +351,13 @@ TEST(ViewTable, ListsRowsWithTheirMasterNumbers)
     (*view)[9][0] = "stale";
 
     EXPECT_EQ(cat::rebuildView(master, 5, false, *view), 5);
-    EXPECT_EQ((*view)[4][cat::MasterRow], "4");
+    EXPECT_EQ((*view)[4][cat::ViewColumn::MasterRow], "4");
     EXPECT_TRUE((*view)[9][0].isEmpty());
 
     EXPECT_EQ(cat::rebuildView(master, 5, true, *view), 2);
-    EXPECT_EQ((*view)[1][cat::Name], "3");
-    EXPECT_EQ((*view)[1][cat::MasterRow], "3");
-    EXPECT_TRUE((*view)[2][cat::Name].isEmpty());
+    EXPECT_EQ((*view)[1][cat::ViewColumn::Name], "3");
+    EXPECT_EQ((*view)[1][cat::ViewColumn::MasterRow], "3");
+    EXPECT_TRUE((*view)[2][cat::ViewColumn::Name].isEmpty());
 }
 
 TEST(ViewTable, ScrollMaximumKeepsSevenRowsInView)

@@ -12,7 +12,8 @@ namespace cat = vistrelo::catalogue;
 
 namespace {
 
-cat::CatalogueRow row(const char* name, const char* address, const char* marker)
+template <typename Row = cat::CatalogueRow>
+Row row(const char* name, const char* address, const char* marker)
 {
     return {QString::fromUtf8(name), QString::fromUtf8(address), QString(), QString::fromUtf8(marker), QString()};
 }
@@ -51,10 +52,10 @@ TEST_P(ApplyMarks, InTableAndPastIt)
     (*table)[1] = c.before;  // past `rows`: left alone
     cat::OverflowRows overflow{c.before};
     const int changed = marks.applyTo(*table, 1, overflow);
-    EXPECT_EQ((*table)[0][cat::Favourite], c.markerAfter);
-    EXPECT_EQ(overflow[0][cat::Favourite], c.markerAfter) << "records past the table are written back too";
-    EXPECT_EQ((*table)[1][cat::Favourite], c.before[cat::Favourite]);
-    EXPECT_EQ(changed, c.markerAfter == c.before[cat::Favourite] ? 0 : 2);
+    EXPECT_EQ((*table)[0][cat::Column::Favourite], c.markerAfter);
+    EXPECT_EQ(overflow[0][cat::Column::Favourite], c.markerAfter) << "records past the table are written back too";
+    EXPECT_EQ((*table)[1][cat::Column::Favourite], c.before[cat::Column::Favourite]);
+    EXPECT_EQ(changed, c.markerAfter == c.before[cat::Column::Favourite] ? 0 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyMarks, ::testing::ValuesIn(kApplyCases),
@@ -133,9 +134,9 @@ TEST(FavouriteMarks, WriteFailureSaysWhyAndKeepsTheOldFile)
 TEST(FavouriteMarks, ViewRowOfFindsTheListedChannel)
 {
     auto view = std::make_unique<cat::ViewTable>();
-    (*view)[0] = row("A;France", "http://a", "");
-    (*view)[1] = row("B", "http://b", "");
-    (*view)[2] = row("C", "http://c", "");
+    (*view)[0] = row<cat::ViewRow>("A;France", "http://a", "");
+    (*view)[1] = row<cat::ViewRow>("B", "http://b", "");
+    (*view)[2] = row<cat::ViewRow>("C", "http://c", "");
     EXPECT_EQ(cat::viewRowOf(*view, 3, {QStringLiteral("http://b"), QStringLiteral("B")}), 1);
     EXPECT_EQ(cat::viewRowOf(*view, 3, {QStringLiteral("http://a"), QStringLiteral("A")}), 0);
     EXPECT_EQ(cat::viewRowOf(*view, 2, {QStringLiteral("http://c"), QStringLiteral("C")}), -1) << "not listed";

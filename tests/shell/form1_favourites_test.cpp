@@ -63,7 +63,7 @@ protected:
     {
         QStringList names;
         for (int r = 0; r < form->cnt; ++r)
-            names << form->viewTable()[static_cast<std::size_t>(r)][cat::Name];
+            names << form->viewTable()[static_cast<std::size_t>(r)][cat::ViewColumn::Name];
         return names;
     }
 
@@ -71,8 +71,8 @@ protected:
     {
         for (int i = 0; i < form->cntMaster; ++i) {
             const auto& row = form->masterTable()[static_cast<std::size_t>(i)];
-            if (row[cat::Name] == name)
-                return row[cat::Favourite];
+            if (row[cat::Column::Name] == name)
+                return row[cat::Column::Favourite];
         }
         return QStringLiteral("<not loaded>");
     }
@@ -116,7 +116,7 @@ TEST_P(FavouritesSurvive, ARestartAndTheNextListDownload)
     choose(*form, 1, QStringLiteral("Add to favourites"));
     EXPECT_EQ(marker("B"), "1");
     EXPECT_EQ(marker("C"), "");
-    EXPECT_EQ(form->viewTable()[2][cat::Favourite], "") << "the list's copy follows";
+    EXPECT_EQ(form->viewTable()[2][cat::ViewColumn::Favourite], "") << "the list's copy follows";
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("favourites.txt"))));
 
     restart();

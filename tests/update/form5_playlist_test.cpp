@@ -109,7 +109,7 @@ TEST_F(PlaylistUpdate, AddressInTheSettingIsFetchedConvertedAndListed)
     EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "Alpha, the first;France");
     EXPECT_EQ(main->Combo1->itemText(1), "France");
     EXPECT_EQ(main->Combo1->itemText(2), "Kids");
-    EXPECT_EQ(main->masterTable()[1][catalogue::Extras], "user-agent=Agent%2F1");
+    EXPECT_EQ(main->masterTable()[1][catalogue::Column::Extras], "user-agent=Agent%2F1");
     // The header's guide address outlives the conversion, for the guide of later starts too.
     EXPECT_EQ(update::readPlaylistGuideSetting(), "http://127.0.0.1:9/g.xml");
 }
