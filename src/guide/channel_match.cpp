@@ -39,11 +39,15 @@ QString tvgIdFromExtras(const QString& extras)
 
 QStringList splitGuideAddresses(const QString& list)
 {
+    // A header may name a great many: repeats are found by hash, not by looking back.
     QStringList out;
+    QSet<QStringView> seen;
     for (const QStringView item : QStringView(list).split(u',')) {
-        const QString address = item.trimmed().toString();
-        if (!address.isEmpty() && !out.contains(address))
-            out.append(address);
+        const QStringView address = item.trimmed();
+        if (address.isEmpty() || seen.contains(address))
+            continue;
+        seen.insert(address);
+        out.append(address.toString());
     }
     return out;
 }

@@ -2,16 +2,23 @@
 
 #include "guide/xmltv_reader.h"
 
+#include "update/list_service.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace vistrelo::guide {
@@ -52,6 +59,57 @@ bool isLocalSource(const QString& address)
 {
     const QUrl url(address);
     return url.scheme().isEmpty() || url.isLocalFile() || address.startsWith(u'/');
+}
+
+// Opens a local guide only when it is a regular file: a FIFO would hold the reader in
+// open() for ever, and a device such as /dev/zero never ends. Looked at before opening
+// (opening some devices does something) and again on what was opened.
+bool openRegularFile(QFile& file, QString* why)
+{
+    const QByteArray path = QFile::encodeName(file.fileName());
+#ifdef __linux__
+    struct stat before {};
+    if (::stat(path.constData(), &before) != 0) {
+        *why = qt_error_string(errno);
+        return false;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *why = qt_error_string(errno);
+        return false;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    if (!QFileInfo(file.fileName()).isFile()) {
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+#endif
+}
+
+QString shownAddress(const QString& address)
+{
+    return QUrl(address).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200);
 }
 
 }  // namespace
@@ -96,14 +154,40 @@ Guide::Guide(QObject* parent)
 
 Guide::~Guide()
 {
-    cancelRead_ = true;
+    // The read under way stops within one chunk of the guide; one queued behind it ends
+    // before it begins.
+    if (readCancel_)
+        *readCancel_ = true;
     worker_.quit();
     worker_.wait();
 }
 
 void Guide::setHeaderSources(const QString& addresses)
 {
-    const QStringList list = splitGuideAddresses(addresses);
+    // Asked again at every list load: the same header is not split again.
+    if (addresses == headerText_ && !headerText_.isNull())
+        return;
+    headerText_ = addresses.isNull() ? QStringLiteral("") : addresses;
+    QStringList list;
+    qsizetype refused = 0, over = 0;
+    QString firstRefused;
+    for (const QString& address : splitGuideAddresses(addresses)) {
+        if (!update::isFetchableAddress(QUrl(address))) {
+            if (refused++ == 0)
+                firstRefused = address;
+        } else if (list.size() < kMaxHeaderSources) {
+            list.append(address);
+        } else {
+            ++over;
+        }
+    }
+    if (refused > 0)
+        qWarning().noquote() << "Guide: the playlist names" << refused
+                             << "guide sources that are not web addresses; left out, first:"
+                             << shownAddress(firstRefused);
+    if (over > 0)
+        qWarning().noquote() << "Guide: the playlist names" << over << "guide sources more than the"
+                             << kMaxHeaderSources << "taken; left out";
     if (list == headerSources_)
         return;
     headerSources_ = list;
@@ -128,24 +212,36 @@ void Guide::setChannels(const QList<ChannelKey>& channels)
 QList<Guide::Source> Guide::sources() const
 {
     QStringList addresses = headerSources_;
+    QSet<QString> seen(addresses.cbegin(), addresses.cend());
     for (const QString& address : settingsGuideSources()) {
-        if (!addresses.contains(address))
+        if (!seen.contains(address)) {
+            seen.insert(address);
             addresses.append(address);
+        }
     }
     QList<Source> out;
     for (const QString& address : addresses) {
         Source source;
         source.address = address;
+        // Only the user's own setting names local files (the header's are web addresses).
         if (isLocalSource(address)) {
             const QUrl url(address);
             source.localFile = url.isLocalFile() ? url.toLocalFile() : address;
         } else {
             source.url = QUrl(address);
-            source.localFile = cacheEntryFor(cacheFolder_, source.url).file;
+            const CacheEntry entry = cacheEntryFor(cacheFolder_, source.url);
+            source.localFile = entry.file;
+            source.metaFile = entry.metaFile;
         }
         out.append(source);
     }
     return out;
+}
+
+bool Guide::notKeptLately(const QString& address) const
+{
+    const auto it = notKeptAt_.constFind(address);
+    return it != notKeptAt_.cend() && nowMs_() - *it < std::chrono::milliseconds(kMaxAge).count();
 }
 
 void Guide::refresh()
@@ -155,7 +251,8 @@ void Guide::refresh()
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs_(), Qt::UTC);
     toFetch_.clear();
     for (const Source& source : sources()) {
-        if (!source.url.isEmpty() && !cacheEntryFor(cacheFolder_, source.url).isFresh(now, kMaxAge))
+        if (!source.url.isEmpty() && !notKeptLately(source.address)
+            && !cacheEntryFor(cacheFolder_, source.url).isFresh(now, kMaxAge))
             toFetch_.append(source);
     }
     // What the cache and the local files hold shows at once; fetched guides follow.
@@ -194,45 +291,77 @@ void Guide::onDownloaded(DownloadOutcome outcome, const QString& detail)
 
 void Guide::readGuides()
 {
-    QStringList files;
+    ++readGeneration_;
+    // The read under way is for sources or channels no longer current.
+    if (readCancel_)
+        *readCancel_ = true;
+    if (readQueued_)
+        return;
+    readQueued_ = true;
+    QMetaObject::invokeMethod(this, &Guide::startRead, Qt::QueuedConnection);
+}
+
+void Guide::startRead()
+{
+    readQueued_ = false;
+    struct File {
+        QString address;
+        QString path;
+        QString metaFile;  // a cached guide's record; empty for a local file
+    };
+    QList<File> files;
     for (const Source& source : sources()) {
         if (QFile::exists(source.localFile))
-            files.append(source.localFile);
+            files.append({source.address, source.localFile, source.metaFile});
         else if (source.url.isEmpty())
             qWarning().noquote() << "Guide file not found:" << source.localFile;
     }
-    const quint64 generation = ++readGeneration_;
+    const quint64 generation = readGeneration_;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    readCancel_ = cancel;
     ReadScope scope;
     scope.nowMs = nowMs_();
-    scope.cancel = &cancelRead_;
-    // Stops a read still running for channels or files no longer current.
-    cancelRead_ = true;
-    QMetaObject::invokeMethod(workerContext_, [this, generation, files, scope, channels = channels_]() mutable {
-        cancelRead_ = false;
+    scope.cancel = cancel.get();
+    QMetaObject::invokeMethod(workerContext_, [this, generation, files, scope, cancel, channels = channels_]() mutable {
+        if (*cancel)
+            return;  // superseded while it waited
         // Normalising thousands of names is work for the worker too.
         scope.wanted = WantedChannels::of(channels);
         auto data = std::make_shared<GuideData>();
-        for (const QString& path : files) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                qWarning().noquote() << "Guide" << path << "cannot be read:" << file.errorString();
+        QList<BadCacheFile> bad;
+        for (const File& source : files) {
+            QFile file(source.path);
+            QString why;
+            if (!openRegularFile(file, &why)) {
+                qWarning().noquote() << "Guide" << source.path << "cannot be read:" << why;
                 continue;
             }
-            const ReadReport report = scope.wanted.isEmpty() ? ReadReport{} : readXmltv(file, scope, *data);
+            if (scope.wanted.isEmpty())
+                continue;
+            const ReadReport report = readXmltv(file, scope, *data);
             if (report.result == ReadResult::Cancelled)
                 return;
-            if (report.result != ReadResult::Complete)
-                qWarning().noquote() << "Guide" << path << "read in part:" << resultName(report.result)
-                                     << report.message;
+            if (report.result == ReadResult::Complete)
+                continue;
+            const bool cached = !source.metaFile.isEmpty();
+            qWarning().noquote() << "Guide" << (cached ? shownAddress(source.address) : source.path)
+                                 << "read in part:" << resultName(report.result) << report.message
+                                 << (cached ? "(dropped from the cache)" : "");
+            if (cached) {
+                const QFileInfo info(file);
+                bad.append({source.address, source.path, source.metaFile, info.lastModified(), info.size()});
+            }
         }
         data->finish();
         QMetaObject::invokeMethod(
-            this, [this, generation, data] { applyRead(generation, data); }, Qt::QueuedConnection);
+            this, [this, generation, data, bad] { applyRead(generation, data, bad); }, Qt::QueuedConnection);
     });
 }
 
-void Guide::applyRead(quint64 generation, std::shared_ptr<GuideData> data)
+void Guide::applyRead(quint64 generation, std::shared_ptr<GuideData> data, const QList<BadCacheFile>& bad)
 {
+    for (const BadCacheFile& file : bad)
+        dropBadCacheFile(file);
     if (generation != readGeneration_)
         return;
     appliedGeneration_ = generation;
@@ -242,6 +371,21 @@ void Guide::applyRead(quint64 generation, std::shared_ptr<GuideData> data)
     emit updated();
     if (!fetchRunning_)
         emit settled();
+}
+
+void Guide::dropBadCacheFile(const BadCacheFile& bad)
+{
+    // A guide that does not read would be read again at every start; it is fetched again
+    // instead, once kMaxAge has passed. Not when a newer guide has taken its place, or is
+    // being written.
+    if (fetchRunning_ && fetching_.localFile == bad.file)
+        return;
+    const QFileInfo now(bad.file);
+    if (!now.isFile() || now.lastModified() != bad.modified || now.size() != bad.size)
+        return;
+    QFile::remove(bad.file);
+    QFile::remove(bad.metaFile);
+    notKeptAt_.insert(bad.address, nowMs_());
 }
 
 NowNext Guide::nowNext(const ChannelKey& channel) const

@@ -4,6 +4,8 @@
 #include "guide/guide_data.h"
 #include "guide/guide_download.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -20,6 +22,9 @@ namespace vistrelo::guide {
 // Where guides come from: the playlist header's addresses, then QSettings("Vistrelo",
 // "Vistrelo") [Guide] Sources= (addresses or local files, comma-separated).
 QStringList settingsGuideSources();
+
+// Guide sources taken from a playlist header; the rest are left out with a warning.
+inline constexpr int kMaxHeaderSources = 16;
 
 // The programme guide of the channel list: fetches the guides in the background, keeps
 // them in the per-user cache, reads them on a worker thread and answers now/next
@@ -38,10 +43,13 @@ public:
     // Guides are asked for again once the last check is older than this.
     static constexpr std::chrono::hours kMaxAge{12};
 
-    // The playlist header's guide addresses (url-tvg / x-tvg-url, comma-separated).
+    // The playlist header's guide addresses (url-tvg / x-tvg-url, comma-separated). A
+    // header is outside input: only http and https addresses are taken from it, the first
+    // kMaxHeaderSources of them.
     void setHeaderSources(const QString& addresses);
     // The channels of the list. The first call starts the guide; later calls with other
-    // channels read the guides again for them.
+    // channels read the guides again for them. Requests made together (new header sources
+    // and new channels after a list loads) make one read.
     void setChannels(const QList<ChannelKey>& channels);
     // Reads the sources again and fetches stale ones.
     void refresh();
@@ -63,15 +71,29 @@ private:
         QString address;
         QUrl url;           // web address; empty for a local file
         QString localFile;  // the file read: the cache entry's, or the local file
+        QString metaFile;   // the cache entry's record; empty for a local file
+    };
+    // A cached guide that did not read, as it was when read.
+    struct BadCacheFile {
+        QString address;
+        QString file;
+        QString metaFile;
+        QDateTime modified;
+        qint64 size = 0;
     };
     QList<Source> sources() const;
     void fetchNext();
     void onDownloaded(DownloadOutcome outcome, const QString& detail);
+    // Asks for a read of every guide; requests until the event loop runs again make one.
     void readGuides();
-    void applyRead(quint64 generation, std::shared_ptr<GuideData> data);
+    void startRead();
+    void applyRead(quint64 generation, std::shared_ptr<GuideData> data, const QList<BadCacheFile>& bad);
+    void dropBadCacheFile(const BadCacheFile& bad);
+    bool notKeptLately(const QString& address) const;
 
     QString cacheFolder_;
     std::function<qint64()> nowMs_;
+    QString headerText_;  // as last given
     QStringList headerSources_;
     QList<ChannelKey> channels_;
     bool started_ = false;
@@ -83,11 +105,18 @@ private:
     bool fetchRunning_ = false;
     QTimer staleCheck_;
 
+    // Guides dropped from the cache (they did not read), by address, with the time: not
+    // fetched again before kMaxAge has passed.
+    QHash<QString, qint64> notKeptAt_;
+
     QThread worker_;
     QObject* workerContext_ = nullptr;  // lives on worker_
-    std::atomic<bool> cancelRead_{false};
-    quint64 readGeneration_ = 0;
-    quint64 appliedGeneration_ = 0;
+    // Each read has a flag of its own, set when a newer read supersedes it (or the guide
+    // goes): a read queued behind it then ends before it begins.
+    std::shared_ptr<std::atomic<bool>> readCancel_;
+    bool readQueued_ = false;
+    quint64 readGeneration_ = 0;     // the latest read asked for
+    quint64 appliedGeneration_ = 0;  // the latest read shown
     std::shared_ptr<const GuideData> data_;
 };
 

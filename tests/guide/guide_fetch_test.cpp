@@ -2,16 +2,21 @@
 // kept in the cache, revalidated, and read on the worker thread.
 #include "guide/guide.h"
 #include "guide_fixture.h"
+#include "hostile_guides.h"
 #include "support/http_test_server.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace g = vistrelo::guide;
 using vistrelo::test::fixtureBytes;
@@ -230,6 +235,255 @@ TEST(GuideFetch, ACacheThatCannotBeWrittenEndsTheFetch)
     EXPECT_EQ(server.requestsFor("/g.xml").size(), 1);
     ASSERT_TRUE(guide->data());
     EXPECT_TRUE(guide->data()->isEmpty());
+}
+
+// ---- Reads and sources --------------------------------------------------------------------
+
+// Counts how often a file is opened and closed, by anyone (inotify). Closes are watched
+// too: the kernel folds two identical events in a row into one.
+class FileOpens {
+public:
+    explicit FileOpens(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~FileOpens()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileOpens(const FileOpens&) = delete;
+    FileOpens& operator=(const FileOpens&) = delete;
+
+    bool isWatching() const { return fd_ >= 0; }
+    int opens() { return drain(), opens_; }
+    int closes() { return drain(), closes_; }
+
+private:
+    void drain()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens_ += (event->mask & IN_OPEN) ? 1 : 0;
+                closes_ += (event->mask & IN_CLOSE) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    int fd_;
+    int opens_ = 0;
+    int closes_ = 0;
+};
+
+// Collects warnings while it lives.
+class Warnings {
+public:
+    Warnings() { previous_ = qInstallMessageHandler(&Warnings::record); }
+    ~Warnings()
+    {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    static QStringList& lines()
+    {
+        static QStringList list;
+        return list;
+    }
+    bool any(const QString& part) const
+    {
+        for (const QString& line : lines()) {
+            if (line.contains(part))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            lines().append(text);
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+QString copyOfFixture(const QTemporaryDir& dir, const char* name)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile::copy(vistrelo::test::fixturePath("guide.xml"), path);
+    return path;
+}
+
+// A list loads: its header names new guides and it brings new channels, in one turn of the
+// event loop. The local guide is read once for both, not once for each.
+TEST(GuideReads, AListLoadReadsEachGuideOnce)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    HttpTestServer server;  // answers 404: the header's guide brings no second read
+    const QString local = copyOfFixture(dir, "local.xml");
+    setSources(local);
+    auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
+    QSignalSpy settled(guide.get(), &g::Guide::settled);
+    guide->setChannels({fixtureChannels().at(1)});
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide->isBusy(); }, 10000));
+
+    FileOpens opens(local);
+    ASSERT_TRUE(opens.isWatching());
+    settled.clear();
+    guide->setHeaderSources(QString::fromLatin1(server.root() + "/new.xml"));
+    guide->setChannels(fixtureChannels());
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide->isBusy(); }, 10000));
+    EXPECT_EQ(guide->data()->channelCount(), 3);
+    EXPECT_EQ(server.requestsFor("/new.xml").size(), 1);
+    EXPECT_EQ(opens.opens(), 1);
+}
+
+// About 100 MB of programmes of a channel the list names.
+void writeLargeGuide(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n"
+               "<channel id=\"erste.de\"><display-name>Das Erste</display-name></channel>\n");
+    QByteArray block;
+    for (int i = 0; i < 10000; ++i) {
+        const qint64 start = fixtureNow() + qint64(i % 600) * 60 * 1000;
+        block += vistrelo::test::programmeXml("erste.de", start, "<title>Programme " + QByteArray::number(i)
+                                                                     + "</title><desc>A programme like any other</desc>");
+    }
+    for (qint64 written = 0; written < bytes; written += block.size())
+        ASSERT_EQ(file.write(block), block.size());
+    file.write("</tv>\n");
+}
+
+// Reads asked for one after another: each supersedes the one before, and a read superseded
+// before it began never begins. The first is kept busy matching a very long list, so that
+// the second is still waiting behind it when the third is asked for.
+TEST(GuideReads, AReadSupersededBeforeItBeganNeverRuns)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    const QString local = copyOfFixture(dir, "local.xml");
+    setSources(local);
+    FileOpens opens(local);
+    ASSERT_TRUE(opens.isWatching());
+    QList<g::ChannelKey> many;
+    for (int i = 0; i < 400000; ++i)
+        many.append({QStringLiteral("id%1.tv").arg(i), QStringLiteral("Channel Number %1;Somewhere").arg(i)});
+    auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
+    QSignalSpy settled(guide.get(), &g::Guide::settled);
+    guide->setChannels(many);
+    QCoreApplication::processEvents();
+    guide->setChannels({fixtureChannels().at(1)});
+    QCoreApplication::processEvents();
+    guide->setChannels(fixtureChannels());
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide->isBusy(); }, 20000));
+    // The first read opens the guide to find itself cancelled, or never begins; the second
+    // never begins; the third reads it.
+    EXPECT_LE(opens.opens(), 2) << "a superseded read ran";
+    EXPECT_EQ(guide->data()->channelCount(), 3);
+}
+
+// Closing the window while a large guide is read, with a second read queued behind it
+// (new channels): the guide goes at once, waiting for neither read to end.
+TEST(GuideReads, ALargeGuideBeingReadDoesNotHoldUpClosing)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.xml"));
+    writeLargeGuide(path, 100LL * 1024 * 1024);
+    setSources(path);
+    FileOpens opens(path);
+    ASSERT_TRUE(opens.isWatching());
+    auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
+    guide->setChannels({fixtureChannels().at(0)});
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return opens.opens() == 1; }, 10000));
+    guide->setChannels(fixtureChannels());
+    QCoreApplication::processEvents();  // the second read is handed to the reader
+    ASSERT_TRUE(guide->isBusy());
+    // The condition of the test: the first read is still under way.
+    ASSERT_EQ(opens.closes(), 0) << "the guide was read before it could be closed";
+
+    QElapsedTimer clock;
+    clock.start();
+    guide.reset();
+    const qint64 closingMs = clock.elapsed();
+    EXPECT_LT(closingMs, 300) << "closing waited for a read";
+    EXPECT_EQ(opens.opens(), 1) << "the queued read began";
+}
+
+// A playlist header is outside input: a FIFO, a device, a file:// address and other local
+// paths in it are never opened, and the web guide named after them still shows. In the
+// user's own setting local files are read, but only regular ones.
+TEST(GuideSources, AHeaderNamesOnlyWebGuidesAndOnlyRegularFilesAreOpened)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString local = copyOfFixture(dir, "local.xml");
+    FileOpens fifoOpens(fifo);
+    FileOpens localOpens(local);
+    ASSERT_TRUE(fifoOpens.isWatching() && localOpens.isWatching());
+    HttpTestServer server;
+    server.on("/good.xml", HttpReply::answer(200, R"(<tv><channel id="local"><display-name>Local News</display-name></channel>
+<programme start="20261213191500 +0100" stop="20261213194500 +0100" channel="local"><title>Local at Seven</title></programme></tv>)"));
+    const QString header = fifo + u',' + QStringLiteral("/dev/zero, file://") + local
+        + QStringLiteral(",/proc/self/environ, file:///dev/urandom, ") + QString::fromLatin1(server.root() + "/good.xml");
+    {
+        Warnings warnings;
+        auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
+        guide->setHeaderSources(header);
+        ASSERT_TRUE(startAndSettle(*guide));
+        EXPECT_EQ(nowLine(*guide, 3), QStringLiteral("Now 19:15\u201319:45 Local at Seven"));
+        EXPECT_EQ(nowLine(*guide, 0), QString());
+        EXPECT_TRUE(warnings.any(QStringLiteral("5 guide sources that are not web addresses")));
+    }
+    EXPECT_EQ(fifoOpens.opens(), 0);
+    EXPECT_EQ(localOpens.opens(), 0);
+
+    // The user's own setting: the FIFO and the device are passed over, the file after them is read.
+    setSources(fifo + QStringLiteral(", /dev/zero, ") + local);
+    auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
+    ASSERT_TRUE(startAndSettle(*guide));
+    EXPECT_EQ(nowLine(*guide, 0), kErsteNow);
+    EXPECT_EQ(fifoOpens.opens(), 0);
+    EXPECT_EQ(localOpens.opens(), 1);
+}
+
+// 180,000 addresses in a header (repeats among them): split in linear time, and only the
+// first 16 are fetched.
+TEST(GuideSources, AHeaderOfManyAddressesIsSplitQuicklyAndCapped)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    HttpTestServer server;
+    QStringList addresses;
+    for (int i = 0; i < 180000; ++i)
+        addresses.append(QString::fromLatin1(server.root() + "/g" + QByteArray::number(i % 150000) + ".xml"));
+    const QString header = addresses.join(u',');
+    Warnings warnings;
+    auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
+    QElapsedTimer clock;
+    clock.start();
+    guide->setHeaderSources(header);
+    ASSERT_TRUE(startAndSettle(*guide));
+    // Each list load hands the header over again.
+    guide->setHeaderSources(header);
+    const qint64 elapsedMs = clock.elapsed();
+    EXPECT_LT(elapsedMs, 5000);
+    EXPECT_EQ(server.requests().size(), g::kMaxHeaderSources);
+    EXPECT_EQ(server.requestsFor("/g15.xml").size(), 1);
+    EXPECT_TRUE(server.requestsFor("/g16.xml").isEmpty());
+    EXPECT_TRUE(warnings.any(QStringLiteral("149984 guide sources more than the 16 taken")));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("cache"))).entryList(QDir::Files).isEmpty());
+    std::cout << "[ measured ] 180,000 header addresses: " << elapsedMs << " ms\n";
 }
 
 }  // namespace
