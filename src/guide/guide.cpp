@@ -55,6 +55,34 @@ const char* resultName(ReadResult result)
     return "?";
 }
 
+#ifdef __linux__
+FileIdentity identityOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_size)};
+}
+#endif
+
+}  // namespace
+
+// What tells one version of a file from the next (a new guide replaces the old by rename).
+FileIdentity identityOf(const QString& path)
+{
+#ifdef __linux__
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return identityOf(st);
+#else
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return {0, 0, info.lastModified().toMSecsSinceEpoch(), info.size()};
+#endif
+}
+
+namespace {
+
 bool isLocalSource(const QString& address)
 {
     const QUrl url(address);
@@ -63,8 +91,9 @@ bool isLocalSource(const QString& address)
 
 // Opens a local guide only when it is a regular file: a FIFO would hold the reader in
 // open() for ever, and a device such as /dev/zero never ends. Looked at before opening
-// (opening some devices does something) and again on what was opened.
-bool openRegularFile(QFile& file, QString* why)
+// (opening some devices does something) and again on what was opened, whose identity
+// goes to `opened`.
+bool openRegularFile(QFile& file, FileIdentity* identity, QString* why)
 {
     const QByteArray path = QFile::encodeName(file.fileName());
 #ifdef __linux__
@@ -88,6 +117,7 @@ bool openRegularFile(QFile& file, QString* why)
         *why = QStringLiteral("not a regular file");
         return false;
     }
+    *identity = identityOf(opened);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         *why = file.errorString();
@@ -99,6 +129,7 @@ bool openRegularFile(QFile& file, QString* why)
         *why = QStringLiteral("not a regular file");
         return false;
     }
+    *identity = identityOf(file.fileName());
     if (!file.open(QIODevice::ReadOnly)) {
         *why = file.errorString();
         return false;
@@ -331,8 +362,9 @@ void Guide::startRead()
         QList<BadCacheFile> bad;
         for (const File& source : files) {
             QFile file(source.path);
+            FileIdentity identity;
             QString why;
-            if (!openRegularFile(file, &why)) {
+            if (!openRegularFile(file, &identity, &why)) {
                 qWarning().noquote() << "Guide" << source.path << "cannot be read:" << why;
                 continue;
             }
@@ -347,10 +379,8 @@ void Guide::startRead()
             qWarning().noquote() << "Guide" << (cached ? shownAddress(source.address) : source.path)
                                  << "read in part:" << resultName(report.result) << report.message
                                  << (cached ? "(dropped from the cache)" : "");
-            if (cached) {
-                const QFileInfo info(file);
-                bad.append({source.address, source.path, source.metaFile, info.lastModified(), info.size()});
-            }
+            if (cached)
+                bad.append({source.address, source.path, source.metaFile, identity});
         }
         data->finish();
         QMetaObject::invokeMethod(
@@ -380,8 +410,7 @@ void Guide::dropBadCacheFile(const BadCacheFile& bad)
     // being written.
     if (fetchRunning_ && fetching_.localFile == bad.file)
         return;
-    const QFileInfo now(bad.file);
-    if (!now.isFile() || now.lastModified() != bad.modified || now.size() != bad.size)
+    if (identityOf(bad.file) != bad.identity)
         return;
     QFile::remove(bad.file);
     QFile::remove(bad.metaFile);

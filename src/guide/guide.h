@@ -4,7 +4,6 @@
 #include "guide/guide_data.h"
 #include "guide/guide_download.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -22,6 +21,16 @@ namespace vistrelo::guide {
 // Where guides come from: the playlist header's addresses, then QSettings("Vistrelo",
 // "Vistrelo") [Guide] Sources= (addresses or local files, comma-separated).
 QStringList settingsGuideSources();
+
+// A version of a file: device, inode, modification time (ns) and size; all 0 for none.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 size = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOf(const QString& path);
 
 // Guide sources taken from a playlist header; the rest are left out with a warning.
 inline constexpr int kMaxHeaderSources = 16;
@@ -78,8 +87,7 @@ private:
         QString address;
         QString file;
         QString metaFile;
-        QDateTime modified;
-        qint64 size = 0;
+        FileIdentity identity;
     };
     QList<Source> sources() const;
     void fetchNext();

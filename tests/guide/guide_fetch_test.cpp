@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -235,6 +236,48 @@ TEST(GuideFetch, ACacheThatCannotBeWrittenEndsTheFetch)
     EXPECT_EQ(server.requestsFor("/g.xml").size(), 1);
     ASSERT_TRUE(guide->data());
     EXPECT_TRUE(guide->data()->isEmpty());
+}
+
+// Answers that do not read as XMLTV are not kept in the cache, so that they cannot come
+// back at the next start; within the session they are not fetched again either. A good
+// guide beside them is kept.
+TEST(GuideFetch, AnAnswerThatDoesNotReadIsNotKept)
+{
+    using vistrelo::test::Hostile;
+    struct Bad {
+        QByteArray path;
+        QByteArray body;
+    };
+    const Bad bad[] = {
+        {"/deep.xml.gz", vistrelo::test::hostileGuide(Hostile::Deep, 15'700'000, fixtureNow())},
+        {"/comment.xml.gz", vistrelo::test::hostileGuide(Hostile::HugeComment, 8 * 1024 * 1024, fixtureNow())},
+        {"/invalid.xml", QByteArray(100 * 1024, 'x')},
+        {"/rss.xml", "<?xml version=\"1.0\"?><rss><channel/></rss>"},
+    };
+    ScopedSettings settings;
+    QTemporaryDir cache;
+    HttpTestServer server;
+    QStringList addresses;
+    for (const Bad& b : bad) {
+        server.on(b.path, HttpReply::answer(200, b.body));
+        addresses.append(QString::fromLatin1(server.root() + b.path));
+    }
+    server.on("/good.xml.gz", HttpReply::answer(200, fixtureBytes("guide.xml.gz")));
+    addresses.append(QString::fromLatin1(server.root() + "/good.xml.gz"));
+    setSources(addresses.join(u','));
+    auto guide = makeGuide(cache.path());
+    ASSERT_TRUE(startAndSettle(*guide));
+    EXPECT_EQ(nowLine(*guide, 0), kErsteNow);
+    // Only the good guide and its record are left.
+    const g::CacheEntry good = g::cacheEntryFor(cache.path(), server.url("/good.xml.gz"));
+    EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files),
+              (QStringList{QFileInfo(good.file).fileName(), QFileInfo(good.metaFile).fileName()}));
+
+    // The half-hourly check of the same session asks only for what it did not get.
+    QSignalSpy settled(guide.get(), &g::Guide::settled);
+    guide->refresh();
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide->isBusy(); }, 10000));
+    EXPECT_EQ(server.requests().size(), 5);
 }
 
 // ---- Reads and sources --------------------------------------------------------------------
