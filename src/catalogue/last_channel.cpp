@@ -1,20 +1,13 @@
 #include "catalogue/last_channel.h"
 
-#include <QSettings>
+#include "settings/settings.h"
 
 namespace vistrelo::catalogue {
 
-namespace {
-
-const QString kAddressKey = QStringLiteral("Playback/LastChannelAddress");
-const QString kNameKey = QStringLiteral("Playback/LastChannelName");
-
-}  // namespace
-
 std::optional<ChannelIdentity> readLastChannel()
 {
-    const QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    ChannelIdentity channel{settings.value(kAddressKey).toString(), settings.value(kNameKey).toString()};
+    const settings::Store store;
+    ChannelIdentity channel{store.read(settings::kLastChannelAddress), store.read(settings::kLastChannelName)};
     if (channel.address.isEmpty())
         return std::nullopt;
     return channel;
@@ -22,19 +15,19 @@ std::optional<ChannelIdentity> readLastChannel()
 
 void writeLastChannel(const ChannelIdentity& channel)
 {
-    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
+    settings::Store store;
     // Unchanged, the file is left alone: zapping through the list writes only what moves.
-    if (settings.value(kAddressKey).toString() == channel.address
-        && settings.value(kNameKey).toString() == channel.name)
+    if (store.read(settings::kLastChannelAddress) == channel.address
+        && store.read(settings::kLastChannelName) == channel.name)
         return;
-    settings.setValue(kAddressKey, channel.address);
-    settings.setValue(kNameKey, channel.name);
+    store.write(settings::kLastChannelAddress, channel.address);
+    store.write(settings::kLastChannelName, channel.name);
+    store.sync();
 }
 
 bool resumeLastChannel()
 {
-    const QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    return settings.value(QStringLiteral("Playback/ResumeLastChannel"), false).toBool();
+    return settings::read(settings::kResumeLastChannel, false);
 }
 
 }  // namespace vistrelo::catalogue

@@ -6,13 +6,13 @@
 
 namespace vistrelo::catalogue {
 
-// The channel played last, kept in the user's settings (QSettings("Vistrelo", "Vistrelo"),
-// group "Playback": LastChannelAddress, LastChannelName) from one run to the next.
+// The channel played last, kept in the user's settings ([Playback] LastChannelAddress,
+// LastChannelName) from one run to the next.
 std::optional<ChannelIdentity> readLastChannel();
 void writeLastChannel(const ChannelIdentity& channel);
 
 // [Playback] ResumeLastChannel: play the last channel as soon as the list is loaded.
-// Off unless the user sets it.
+// Off unless the user sets it (true/yes/on/1).
 bool resumeLastChannel();
 
 }  // namespace vistrelo::catalogue

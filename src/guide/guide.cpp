@@ -1,6 +1,7 @@
 #include "guide/guide.h"
 
 #include "guide/xmltv_reader.h"
+#include "settings/settings.h"
 
 #include "update/list_service.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSettings>
 #include <QStandardPaths>
 
 #ifdef __linux__
@@ -147,16 +147,7 @@ QString shownAddress(const QString& address)
 
 QStringList settingsGuideSources()
 {
-    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    // An unquoted "a, b" in the INI file already comes back as a list.
-    QStringList out;
-    for (const QString& item : settings.value(QStringLiteral("Guide/Sources")).toStringList()) {
-        for (const QString& address : splitGuideAddresses(item)) {
-            if (!out.contains(address))
-                out.append(address);
-        }
-    }
-    return out;
+    return splitGuideAddresses(settings::read(settings::kGuideSources));
 }
 
 Guide::Guide(QObject* parent)

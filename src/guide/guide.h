@@ -18,8 +18,8 @@
 
 namespace vistrelo::guide {
 
-// Where guides come from: the playlist header's addresses, then QSettings("Vistrelo",
-// "Vistrelo") [Guide] Sources= (addresses or local files, comma-separated).
+// Where guides come from: the playlist header's addresses, then the settings' [Guide]
+// Sources= (addresses or local files, comma-separated).
 QStringList settingsGuideSources();
 
 // A version of a file: device, inode, modification time (ns) and size; all 0 for none.

@@ -6,7 +6,7 @@
 
 namespace vistrelo::update {
 
-// Where the catalogue comes from: QSettings("Vistrelo", "Vistrelo"), group "ListService".
+// Where the catalogue comes from: the settings group "ListService".
 struct ListServiceSettings {
     QString primary;    // root address of the primary host, ending in "/"
     QString secondary;  // address of the secondary host, without a final "/"

@@ -3,20 +3,14 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
 #include "catalogue/m3u_playlist.h"
+#include "settings/settings.h"
 #include "update/list_service.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace vistrelo::update {
-namespace {
-
-const QString kGroup = QStringLiteral("ListService");
-const QString kKey = QStringLiteral("Playlist");
-
-}  // namespace
 
 QString PlaylistSource::settingValue() const
 {
@@ -48,17 +42,12 @@ std::optional<PlaylistSource> playlistSourceFrom(const QString& text, const QStr
 
 QString readPlaylistSetting()
 {
-    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    return settings.value(kGroup + u'/' + kKey).toString().trimmed();
+    return settings::read(settings::kPlaylist).trimmed();
 }
 
-void writePlaylistSetting(const QString& value)
+bool writePlaylistSetting(const QString& value)
 {
-    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    if (value.isEmpty())
-        settings.remove(kGroup + u'/' + kKey);
-    else
-        settings.setValue(kGroup + u'/' + kKey, value);
+    return value.isEmpty() ? settings::remove(settings::kPlaylist) : settings::write(settings::kPlaylist, value);
 }
 
 QByteArray readPlaylistFile(const QString& path, qint64 maxBytes)
@@ -72,17 +61,13 @@ QByteArray readPlaylistFile(const QString& path, qint64 maxBytes)
 
 QString readPlaylistGuideSetting()
 {
-    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    return settings.value(QStringLiteral("Guide/PlaylistSources")).toString().trimmed();
+    return settings::read(settings::kPlaylistGuideSources).trimmed();
 }
 
-void writePlaylistGuideSetting(const QString& addresses)
+bool writePlaylistGuideSetting(const QString& addresses)
 {
-    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    if (addresses.isEmpty())
-        settings.remove(QStringLiteral("Guide/PlaylistSources"));
-    else
-        settings.setValue(QStringLiteral("Guide/PlaylistSources"), addresses);
+    return addresses.isEmpty() ? settings::remove(settings::kPlaylistGuideSources)
+                               : settings::write(settings::kPlaylistGuideSources, addresses);
 }
 
 QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses)

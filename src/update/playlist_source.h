@@ -24,10 +24,10 @@ struct PlaylistSource {
 // `mustExist`, nothing for a file that is not there.
 std::optional<PlaylistSource> playlistSourceFrom(const QString& text, const QString& folder, bool mustExist);
 
-// The setting; empty when unset.
+// The setting as written, commas included; empty when unset.
 QString readPlaylistSetting();
-// Sets it, or removes it for an empty value.
-void writePlaylistSetting(const QString& value);
+// Sets it, or removes it for an empty value. False when the settings could not be written.
+bool writePlaylistSetting(const QString& value);
 
 // The bytes of a playlist file, or nothing when it cannot be read or passes `maxBytes`.
 QByteArray readPlaylistFile(const QString& path, qint64 maxBytes);
@@ -48,6 +48,6 @@ bool answerListsChannel(const QByteArray& answer, bool fromPlaylistSource, QByte
 // The guide addresses of the playlist stored last, kept in the settings so that a start
 // without network still finds the cached guide: [Guide] PlaylistSources=.
 QString readPlaylistGuideSetting();
-void writePlaylistGuideSetting(const QString& addresses);
+bool writePlaylistGuideSetting(const QString& addresses);
 
 }  // namespace vistrelo::update

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -19,11 +24,18 @@ public:
 
     void setListService(const QString& primary, const QString& secondary, const QString& key)
     {
-        QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-        settings.beginGroup(QStringLiteral("ListService"));
-        settings.setValue(QStringLiteral("Primary"), primary);
-        settings.setValue(QStringLiteral("Secondary"), secondary);
-        settings.setValue(QStringLiteral("Key"), key);
+        settings::Store store;
+        store.write(settings::kListPrimary, primary);
+        store.write(settings::kListSecondary, secondary);
+        store.write(settings::kListKey, key);
+    }
+
+    // The settings file as a user writes it by hand, replacing what was there.
+    bool writeFile(const QByteArray& text) const
+    {
+        QFile out(file());
+        return QDir().mkpath(QFileInfo(out).path()) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+               && out.write(text) == text.size();
     }
 
     QString file() const { return dir_.filePath(QStringLiteral("Vistrelo/Vistrelo.conf")); }
