@@ -175,6 +175,10 @@ QString GuideData::channelFor(const ChannelKey& channel) const
     const QString id = foldedId(channel.tvgId);
     if (!id.isEmpty() && programmes_.contains(id))
         return id;
+    // Asked on the window's thread for every tool tip: a name far longer than any display
+    // name kept matches none, and normalising megabytes would hold the window.
+    if (channel.name.size() > 4 * kMaxNameChars)
+        return {};
     return byName_.value(normalisedName(nameWithoutCountry(channel.name)));
 }
 

@@ -3,7 +3,9 @@
 #include "guide/info_banner.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QShortcut>
+#include <QToolTip>
 #include <QWidget>
 
 namespace vistrelo::guide {
@@ -37,7 +39,9 @@ void GuidePresenter::showChannel(int number, const ChannelKey& channel)
     lastChannel_ = channel;
     if (picture_)
         banner_->placeOver(picture_->geometry());
-    banner_->showChannel(number, nameWithoutCountry(channel.name), guide_.nowNext(channel), guide_.now());
+    // The name is cut before anything looks at all of it: a list may name a channel with
+    // megabytes.
+    banner_->showChannel(number, nameWithoutCountry(shownPart(channel.name)), guide_.nowNext(channel), guide_.now());
 }
 
 void GuidePresenter::showAgain()
@@ -48,7 +52,16 @@ void GuidePresenter::showAgain()
 
 QString GuidePresenter::toolTip(const ChannelKey& channel) const
 {
-    return nowNextText(guide_.nowNext(channel));
+    // Each line elided to a width that fits any screen: a tool tip grows with its text.
+    const QFontMetrics metrics(QToolTip::font());
+    const int width = metrics.averageCharWidth() * kToolTipChars;
+    QStringList lines;
+    const NowNext nowNext = guide_.nowNext(channel);
+    if (nowNext.now)
+        lines.append(metrics.elidedText(shownPart(formatNow(*nowNext.now)), Qt::ElideRight, width));
+    if (nowNext.next)
+        lines.append(metrics.elidedText(shownPart(formatNext(*nowNext.next)), Qt::ElideRight, width));
+    return lines.join(u'\n');
 }
 
 bool GuidePresenter::eventFilter(QObject* watched, QEvent* event)

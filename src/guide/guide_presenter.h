@@ -31,8 +31,10 @@ public:
     void showChannel(int number, const ChannelKey& channel);
     // Shows the banner of the last channel again.
     void showAgain();
-    // "Now ..." and "Next ..." lines for a channel's tool tip; empty without a guide.
+    // "Now ..." and "Next ..." lines for a channel's tool tip, each elided to about
+    // kToolTipChars average characters; empty without a guide.
     QString toolTip(const ChannelKey& channel) const;
+    static constexpr int kToolTipChars = 80;
 
 signals:
     // Tool tips should be asked for again: new programmes, or a minute has passed.

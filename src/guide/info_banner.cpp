@@ -21,6 +21,54 @@ QColor blend(const QColor& from, const QColor& to, double t)
 
 }  // namespace
 
+QString shownPart(const QString& text)
+{
+    if (text.size() <= kMaxShownChars)
+        return text;
+    qsizetype n = kMaxShownChars;
+    if (text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+// A label of one line that shows its text elided to its width, again whenever the width
+// changes. Its width comes from the banner, never from its text.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::NoTextInteraction);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text)
+    {
+        full_ = shownPart(text);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QLabel::showEvent(event);
+        elide();
+    }
+
+private:
+    // Until it is shown the label has no width of its own.
+    void elide()
+    {
+        const int room = contentsRect().width();
+        setText(isVisible() && room > 0 ? fontMetrics().elidedText(full_, Qt::ElideRight, room) : full_);
+    }
+    QString full_;
+};
+
 void ProgrammeProgress::setFraction(double fraction)
 {
     fraction_ = std::clamp(fraction, 0.0, 1.0);
@@ -43,19 +91,15 @@ InfoBanner::InfoBanner(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 
-    channel_ = new QLabel(this);
+    channel_ = new ElidedLabel(this);
     QFont bold = channel_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     channel_->setFont(bold);
-    now_ = new QLabel(this);
+    now_ = new ElidedLabel(this);
     progress_ = new ProgrammeProgress(this);
     progress_->setFixedHeight(3);
-    next_ = new QLabel(this);
-    for (QLabel* label : {channel_, now_, next_}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setTextInteractionFlags(Qt::NoTextInteraction);
-    }
+    next_ = new ElidedLabel(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -94,12 +138,12 @@ void InfoBanner::showChannel(int number, const QString& name, const NowNext& now
 {
     fade_.stop();
     setFade(1.0);
-    channel_->setText(QString::number(number) + QStringLiteral("  ") + name);
+    channel_->setFullText(QString::number(number) + QStringLiteral("  ") + shownPart(name));
     now_->setVisible(bool(nowNext.now));
     progress_->setVisible(bool(nowNext.now));
     next_->setVisible(bool(nowNext.next));
-    now_->setText(nowNext.now ? formatNow(*nowNext.now) : QString());
-    next_->setText(nowNext.next ? formatNext(*nowNext.next) : QString());
+    now_->setFullText(nowNext.now ? formatNow(*nowNext.now) : QString());
+    next_->setFullText(nowNext.next ? formatNext(*nowNext.next) : QString());
     if (nowNext.now) {
         const Programme& p = *nowNext.now;
         progress_->setFraction(double(nowMs - p.start) / double(std::max<qint64>(1, p.stop - p.start)));

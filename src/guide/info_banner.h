@@ -6,9 +6,15 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QLabel;
-
 namespace vistrelo::guide {
+
+class ElidedLabel;
+
+// One line of at most this many characters is laid out, however long the text given: more
+// never fits a label, and laying out megabytes took the window's thread for seconds.
+inline constexpr qsizetype kMaxShownChars = 512;
+// `text` cut to kMaxShownChars (never inside a surrogate pair).
+QString shownPart(const QString& text);
 
 // The thin line under "Now": how much of the current programme has run.
 class ProgrammeProgress : public QWidget {
@@ -43,17 +49,18 @@ public:
     // Lays the banner along the foot of `picture` (in the parent's coordinates).
     void placeOver(const QRect& picture);
 
-    // The text as shown, one line per row: "12  Name", "Now ...", "Next ...".
+    // The text as shown, one line per row: "12  Name", "Now ...", "Next ..."; a line too
+    // long for the banner ends in "…".
     QString text() const;
     const ProgrammeProgress* progress() const { return progress_; }
 
 private:
     void setFade(double opacity);
 
-    QLabel* channel_ = nullptr;
-    QLabel* now_ = nullptr;
+    ElidedLabel* channel_ = nullptr;
+    ElidedLabel* now_ = nullptr;
     ProgrammeProgress* progress_ = nullptr;
-    QLabel* next_ = nullptr;
+    ElidedLabel* next_ = nullptr;
     QTimer shown_;
     QVariantAnimation fade_;
     QRect picture_;

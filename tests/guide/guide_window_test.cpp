@@ -3,15 +3,18 @@
 #include "guide/guide_presenter.h"
 #include "guide/info_banner.h"
 #include "guide_fixture.h"
+#include "hostile_guides.h"
 #include "playback/player.h"
 #include "shell/form1_fixture.h"
 #include "support/http_test_server.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using vistrelo::test::fixtureBytes;
 using vistrelo::test::fixtureNow;
@@ -127,6 +130,63 @@ TEST_F(GuideWindow, AGuideThatFailsLeavesNumberAndNameAndNoMessage)
     emit other->lumoButtons_H1[0]->Click();
     EXPECT_EQ(other->guidePresenter().banner()->text(), QStringLiteral("1  Das Erste"));
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A list that names a channel with 15 MB, and a guide whose title for it is 100,000
+// characters: the banner and the tool tip lay out no more than fits their width, so a
+// switch takes the window's thread for a moment, not for seconds.
+TEST(GuideText, HugeNamesAndLongTitlesAreElidedToTheirWidth)
+{
+    ScopedSettings settings;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xml"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<tv><channel id=\"big.tv\"><display-name>Big</display-name></channel>\n"
+                   + vistrelo::test::programmeXml("big.tv", fixtureNow(), "<title>" + QByteArray(100000, 'T') + "</title>")
+                   + "</tv>\n");
+    }
+    QSettings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo")).setValue(QStringLiteral("Guide/Sources"), path);
+    QWidget window;
+    window.resize(800, 600);
+    auto* picture = new QWidget(&window);
+    picture->setGeometry(0, 0, 800, 500);
+    vistrelo::guide::GuidePresenter presenter(&window, picture);
+    presenter.guide().setCacheFolder(dir.filePath(QStringLiteral("cache")));
+    presenter.guide().setClock([] { return fixtureNow(); });
+    const vistrelo::guide::ChannelKey channel{QStringLiteral("big.tv"),
+                                              QString(15 * 1024 * 1024, u'N') + QStringLiteral(";Country")};
+    presenter.setChannels({channel});
+    ASSERT_TRUE(vistrelo::test::waitUntil(
+        [&] { return !presenter.guide().isBusy() && presenter.guide().data() && !presenter.guide().data()->isEmpty(); },
+        20000));
+    window.show();
+
+    QElapsedTimer clock;
+    clock.start();
+    presenter.showChannel(1, channel);
+    QCoreApplication::processEvents();
+    const QString tip = presenter.toolTip(channel);
+    const qint64 elapsedMs = clock.elapsed();
+    EXPECT_LT(elapsedMs, 250);
+
+    const vistrelo::guide::InfoBanner* banner = presenter.banner();
+    const QStringList lines = banner->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);  // no next programme
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1  NNN"))) << qPrintable(lines[0].left(40));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Now ")));
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.endsWith(u'\u2026')) << qPrintable(line.left(40));
+        EXPECT_LE(QFontMetrics(banner->font()).horizontalAdvance(line), banner->width());
+    }
+    const QFontMetrics tipMetrics(QToolTip::font());
+    ASSERT_TRUE(tip.startsWith(QStringLiteral("Now "))) << qPrintable(tip.left(40));
+    EXPECT_FALSE(tip.contains(u'\n'));
+    EXPECT_TRUE(tip.endsWith(u'\u2026'));
+    EXPECT_LE(tipMetrics.horizontalAdvance(tip),
+              tipMetrics.averageCharWidth() * vistrelo::guide::GuidePresenter::kToolTipChars);
+    std::cout << "[ measured ] banner and tool tip of a 15 MB name: " << elapsedMs << " ms\n";
 }
 
 }  // namespace
