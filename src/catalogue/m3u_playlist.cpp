@@ -89,28 +89,93 @@ void readExtInf(QStringView text, M3uEntry& entry)
         entry.title = text.mid(pos + 1).trimmed().toString();
 }
 
-// Some playlists put the request headers after the address: "<address>|User-Agent=...&Referer=...".
-void takeHeaderSuffix(M3uEntry& entry)
+// What an address's "|" suffix says.
+struct HeaderSuffix {
+    QString userAgent;
+    QString referrer;
+    M3uAttributes others;
+};
+
+// Some playlists put the request headers after the address:
+// "<address>|User-Agent=...&Referer=...&Origin=...", keys in any case, values percent-encoded.
+HeaderSuffix takeHeaderSuffix(QString& address)
 {
-    const qsizetype bar = entry.address.indexOf(u'|');
+    HeaderSuffix headers;
+    const qsizetype bar = address.indexOf(u'|');
     if (bar < 0)
-        return;
-    const QStringView suffix = QStringView(entry.address).mid(bar + 1);
+        return headers;
+    const QStringView suffix = QStringView(address).mid(bar + 1);
     if (!suffix.contains(u'='))
-        return;
+        return headers;
     for (QStringView pair : suffix.split(u'&')) {
         const qsizetype eq = pair.indexOf(u'=');
         if (eq <= 0)
             continue;
         const QStringView key = pair.left(eq).trimmed();
         const QString value = QUrl::fromPercentEncoding(pair.mid(eq + 1).trimmed().toUtf8());
+        if (key.isEmpty() || value.isEmpty())
+            continue;
         if (key.compare(u"User-Agent", Qt::CaseInsensitive) == 0)
-            entry.userAgent = value;
+            headers.userAgent = value;
         else if (key.compare(u"Referer", Qt::CaseInsensitive) == 0 || key.compare(u"Referrer", Qt::CaseInsensitive) == 0)
-            entry.referrer = value;
+            headers.referrer = value;
+        else
+            headers.others.append({key.toString(), value});
     }
-    entry.address.truncate(bar);
-    entry.address = entry.address.trimmed();
+    address.truncate(bar);
+    address = address.trimmed();
+    return headers;
+}
+
+// The length of the scheme `text` starts with ("http" of "http://..."), or 0 when it starts
+// with none: a letter, then letters, digits, "+", "-" or ".", then ":".
+qsizetype schemeLength(QStringView text)
+{
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (text.isEmpty() || !isLetter(text.front()))
+        return 0;
+    qsizetype i = 1;
+    while (i < text.size()
+           && (isLetter(text[i]) || (text[i] >= u'0' && text[i] <= u'9') || text[i] == u'+' || text[i] == u'-' || text[i] == u'.'))
+        ++i;
+    return i < text.size() && text[i] == u':' ? i : 0;
+}
+
+// "http://...", "rtmp://...": what a line must look like to be an entry of its own.
+bool isAbsoluteAddress(QStringView line)
+{
+    const qsizetype scheme = schemeLength(line);
+    return scheme > 0 && line.sliced(scheme + 1).startsWith(u"//");
+}
+
+// A relative address resolved against the playlist's location; any other as it is.
+QString resolvedAddress(const QString& address, const QUrl& location)
+{
+    if (location.isEmpty() || schemeLength(address) > 0)
+        return address;
+    const QUrl relative(address, QUrl::TolerantMode);
+    if (!relative.isValid())
+        return address;
+    return location.resolved(relative).toString(QUrl::FullyEncoded);
+}
+
+// "#EXTVLCOPT:http-user-agent=\"Mozilla/5.0 ...\"": one pair of double quotes around the value
+// is no part of it.
+QString optionValue(QStringView value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        value = value.sliced(1, value.size() - 2);
+    return value.toString();
+}
+
+QString firstNonEmpty(std::initializer_list<QString> values)
+{
+    for (const QString& value : values) {
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
 }
 
 // Calls `take` with each line of the playlist, decoded on its own; CR LF, LF and CR all end
@@ -205,11 +270,15 @@ QString lastPathPart(const QString& address)
 }
 
 // A name or country as the catalogue can hold it: "}" ends a record, "`" a field and ";"
-// starts the country, so none of them may appear as text.
+// starts the country, so none of them may appear as text; nor may a line break (a bare
+// address's name is decoded from its path, where "%0A" is one), which would end the file's
+// one line.
 QString cleanName(QString text)
 {
     for (QChar& c : text) {
-        if (c == u'}')
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+        else if (c == u'}')
             c = u')';
         else if (c == u'`')
             c = u'\'';
@@ -274,8 +343,18 @@ void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
 
     const QString address = cleanAddress(entry.address);
     const bool playable = mayBePlayable(address);
-    const QString extras = composeExtras({entry.userAgent, entry.referrer, m3uAttribute(entry.attributes, u"tvg-id"),
-                                          m3uAttribute(entry.attributes, u"tvg-logo")});
+    ChannelExtras fields;
+    fields.userAgent = entry.userAgent;
+    fields.referrer = entry.referrer;
+    fields.tvgId = m3uAttribute(entry.attributes, u"tvg-id");
+    fields.tvgLogo = m3uAttribute(entry.attributes, u"tvg-logo");
+    fields.headers = entry.headers;
+    fields.catchup = m3uAttribute(entry.attributes, u"catchup");
+    fields.catchupSource = m3uAttribute(entry.attributes, u"catchup-source");
+    fields.catchupDays = m3uAttribute(entry.attributes, u"catchup-days");
+    fields.timeshift = m3uAttribute(entry.attributes, u"timeshift");
+    fields.tvgShift = m3uAttribute(entry.attributes, u"tvg-shift");
+    const QString extras = composeExtras(fields);
 
     text += name;
     if (!country.isEmpty()) {
@@ -321,6 +400,12 @@ const QString kExtrasUserAgent = QStringLiteral("user-agent");
 const QString kExtrasReferrer = QStringLiteral("referrer");
 const QString kExtrasTvgId = QStringLiteral("tvg-id");
 const QString kExtrasTvgLogo = QStringLiteral("tvg-logo");
+const QString kExtrasHeader = QStringLiteral("http-header");
+const QString kExtrasCatchup = QStringLiteral("catchup");
+const QString kExtrasCatchupSource = QStringLiteral("catchup-source");
+const QString kExtrasCatchupDays = QStringLiteral("catchup-days");
+const QString kExtrasTimeshift = QStringLiteral("timeshift");
+const QString kExtrasTvgShift = QStringLiteral("tvg-shift");
 
 }  // namespace
 
@@ -346,25 +431,39 @@ namespace {
 // Reads the playlist line by line, handing each complete entry to `take`, which may move
 // from it: the entry is reset before the lines of the next one are read.
 template <typename Take>
-void readPlaylist(const QByteArray& bytes, M3uAttributes* header, Take&& take)
+void readPlaylist(const QByteArray& bytes, const QUrl& location, M3uAttributes* header, Take&& take)
 {
-    bool headerSeen = false;
     // What the lines before an address said about it.
     M3uEntry pending;
     bool hasExtInf = false;
+    QString optionUserAgent;
+    QString optionReferrer;
+    const auto reset = [&] {
+        pending.title.clear();
+        pending.attributes.clear();
+        pending.group.clear();
+        hasExtInf = false;
+        optionUserAgent.clear();
+        optionReferrer.clear();
+    };
 
     forEachLine(bytes, [&](QStringView raw) {
+        // Files joined end to end bring their byte-order marks along into the middle.
+        while (!raw.isEmpty() && raw.front() == QChar(0xFEFF))
+            raw = raw.sliced(1);
         const QStringView line = raw.trimmed();
         if (line.isEmpty())
             return;
         QStringView rest;
         if (line.startsWith(u'#')) {
             if (takeTag(line, u"#EXTM3U", &rest)) {
-                if (!headerSeen && header) {
+                // Lists glued together: what the first said about an entry it never gave
+                // does not carry over to the second.
+                reset();
+                if (header) {
                     qsizetype pos = 0;
-                    *header = readAttributes(rest, pos);
+                    header->append(readAttributes(rest, pos));
                 }
-                headerSeen = true;
             } else if (takeTag(line, u"#EXTINF:", &rest)) {
                 pending.attributes.clear();
                 pending.title.clear();
@@ -375,34 +474,40 @@ void readPlaylist(const QByteArray& bytes, M3uAttributes* header, Take&& take)
             } else if (takeTag(line, u"#EXTVLCOPT:", &rest)) {
                 QStringView value;
                 if (takeTag(rest, u"http-user-agent=", &value))
-                    pending.userAgent = value.trimmed().toString();
+                    optionUserAgent = optionValue(value);
                 else if (takeTag(rest, u"http-referrer=", &value) || takeTag(rest, u"http-referer=", &value))
-                    pending.referrer = value.trimmed().toString();
+                    optionReferrer = optionValue(value);
             }
             return;
         }
+        // Without an information line before it, only an address is an entry: real lists
+        // carry banners ("===== News =====") and notes between their entries.
+        if (!hasExtInf && !isAbsoluteAddress(line))
+            return;
         pending.address = line.toString();
-        takeHeaderSuffix(pending);
-        if (!hasExtInf) {
-            pending.title.clear();
-            pending.attributes.clear();
-        }
+        HeaderSuffix suffix = takeHeaderSuffix(pending.address);
+        pending.address = resolvedAddress(pending.address, location);
+        // The most specific place wins: the address's own suffix, then the player option,
+        // then the information line's attribute.
+        const M3uAttributes& attributes = pending.attributes;
+        pending.userAgent = firstNonEmpty({suffix.userAgent, optionUserAgent, m3uAttribute(attributes, u"user-agent"),
+                                           m3uAttribute(attributes, u"http-user-agent")});
+        pending.referrer = firstNonEmpty({suffix.referrer, optionReferrer, m3uAttribute(attributes, u"referrer"),
+                                          m3uAttribute(attributes, u"http-referrer"), m3uAttribute(attributes, u"referer"),
+                                          m3uAttribute(attributes, u"http-referer")});
+        pending.headers = std::move(suffix.others);
         take(pending);
-        pending.title.clear();
-        pending.attributes.clear();
-        pending.group.clear();
-        pending.userAgent.clear();
-        pending.referrer.clear();
-        hasExtInf = false;
+        reset();
+        pending.headers.clear();
     });
 }
 
 }  // namespace
 
-M3uPlaylist parseM3u(const QByteArray& bytes)
+M3uPlaylist parseM3u(const QByteArray& bytes, const QUrl& location)
 {
     M3uPlaylist playlist;
-    readPlaylist(bytes, &playlist.header, [&](M3uEntry& entry) { playlist.entries.push_back(std::move(entry)); });
+    readPlaylist(bytes, location, &playlist.header, [&](M3uEntry& entry) { playlist.entries.push_back(std::move(entry)); });
     return playlist;
 }
 
@@ -422,25 +527,34 @@ QString m3uToCatalogue(const M3uPlaylist& playlist)
 QString guideAddressesOf(const M3uAttributes& header)
 {
     QStringList addresses;
-    for (const QString& value : {m3uAttribute(header, u"url-tvg"), m3uAttribute(header, u"x-tvg-url")}) {
-        if (!value.trimmed().isEmpty())
+    for (const auto& [name, value] : header) {
+        const bool guide = name.compare(u"url-tvg", Qt::CaseInsensitive) == 0
+                           || name.compare(u"x-tvg-url", Qt::CaseInsensitive) == 0;
+        if (guide && !value.trimmed().isEmpty())
             addresses.append(value.trimmed());
     }
     return addresses.join(u',');
 }
 
-QString convertM3u(const QByteArray& bytes, M3uAttributes* header)
+QString convertM3u(const QByteArray& bytes, M3uAttributes* header, const QUrl& location)
 {
     // Record by record as the entries are read, without keeping them all.
     QString text;
     text.reserve(bytes.size());
     CountryNames countries;
-    readPlaylist(bytes, header, [&](const M3uEntry& entry) {
+    readPlaylist(bytes, location, header, [&](const M3uEntry& entry) {
         if (!text.isEmpty())
             text += kRecordSeparator;
         appendRecord(text, entry, countries);
     });
     return text;
+}
+
+bool ChannelExtras::isEmpty() const
+{
+    return userAgent.isEmpty() && referrer.isEmpty() && tvgId.isEmpty() && tvgLogo.isEmpty() && headers.isEmpty()
+           && catchup.isEmpty() && catchupSource.isEmpty() && catchupDays.isEmpty() && timeshift.isEmpty()
+           && tvgShift.isEmpty();
 }
 
 QString composeExtras(const ChannelExtras& extras)
@@ -459,18 +573,48 @@ QString composeExtras(const ChannelExtras& extras)
     add(kExtrasReferrer, extras.referrer);
     add(kExtrasTvgId, extras.tvgId);
     add(kExtrasTvgLogo, extras.tvgLogo);
+    for (const auto& [name, value] : extras.headers) {
+        if (name.isEmpty())
+            continue;
+        if (!field.isEmpty())
+            field += u'&';
+        field += kExtrasHeader;
+        field += u'=';
+        appendPercentEncoded(field, name);
+        field += u':';
+        appendPercentEncoded(field, value);
+    }
+    add(kExtrasCatchup, extras.catchup);
+    add(kExtrasCatchupSource, extras.catchupSource);
+    add(kExtrasCatchupDays, extras.catchupDays);
+    add(kExtrasTimeshift, extras.timeshift);
+    add(kExtrasTvgShift, extras.tvgShift);
     return field;
 }
 
 ChannelExtras parseExtras(const QString& field)
 {
     ChannelExtras extras;
+    // Not QUrl::fromPercentEncoding: it drops a leading byte-order mark, which a value may
+    // well start with after a conversion.
+    const auto decoded = [](QStringView text) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return QString(utf8.decode(QByteArray::fromPercentEncoding(text.toUtf8())));
+    };
     for (QStringView pair : QStringView(field).split(u'&', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
         if (eq <= 0)
             continue;
         const QStringView key = pair.left(eq);
-        const QString value = QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+        const QStringView raw = pair.mid(eq + 1);
+        if (key == kExtrasHeader) {
+            // "<name>:<value>", each encoded, so the first colon is the one between them.
+            const qsizetype colon = raw.indexOf(u':');
+            if (colon > 0)
+                extras.headers.append({decoded(raw.left(colon)), decoded(raw.mid(colon + 1))});
+            continue;
+        }
+        const QString value = decoded(raw);
         if (key == kExtrasUserAgent)
             extras.userAgent = value;
         else if (key == kExtrasReferrer)
@@ -479,6 +623,16 @@ ChannelExtras parseExtras(const QString& field)
             extras.tvgId = value;
         else if (key == kExtrasTvgLogo)
             extras.tvgLogo = value;
+        else if (key == kExtrasCatchup)
+            extras.catchup = value;
+        else if (key == kExtrasCatchupSource)
+            extras.catchupSource = value;
+        else if (key == kExtrasCatchupDays)
+            extras.catchupDays = value;
+        else if (key == kExtrasTimeshift)
+            extras.timeshift = value;
+        else if (key == kExtrasTvgShift)
+            extras.tvgShift = value;
     }
     return extras;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 #include <vector>
 
 namespace vistrelo::catalogue {
@@ -17,15 +18,23 @@ QString m3uAttribute(const M3uAttributes& attributes, QStringView key);
 // One entry of an extended M3U playlist, as the playlist wrote it.
 struct M3uEntry {
     QString title;        // after the first comma outside quotes of "#EXTINF"; empty for a bare address
-    QString address;      // the address line, without a "|User-Agent=..." suffix
+    // The address line, without a "|User-Agent=..." suffix; a relative one resolved against
+    // the playlist's location when that is known.
+    QString address;
     M3uAttributes attributes;  // of its "#EXTINF" line
     QString group;        // of the "#EXTGRP" line before it
-    QString userAgent;    // "#EXTVLCOPT:http-user-agent" or the address suffix
-    QString referrer;     // "#EXTVLCOPT:http-referrer" or the address suffix
+    // The request headers, from the most specific place that names them: the address's "|"
+    // suffix, else "#EXTVLCOPT:http-user-agent=" / "http-referrer=", else the "#EXTINF"
+    // attribute "user-agent" / "http-user-agent" / "referrer" / "http-referrer".
+    QString userAgent;
+    QString referrer;
+    // Other headers of the "|" suffix ("Origin", "Cookie", ...): name and value as written.
+    M3uAttributes headers;
 };
 
 struct M3uPlaylist {
     // Of the "#EXTM3U" line: "url-tvg", "x-tvg-url" (where the programme guide is), ...
+    // Lists glued together bring a header each; their attributes follow the first's.
     M3uAttributes header;
     std::vector<M3uEntry> entries;
 };
@@ -34,8 +43,12 @@ struct M3uPlaylist {
 bool looksLikeM3u(const QByteArray& bytes);
 
 // Every entry in playlist order. Lines may end in CR LF, LF or CR; each line is decoded on
-// its own, as UTF-8 when it is valid UTF-8 and as Latin-1 otherwise.
-M3uPlaylist parseM3u(const QByteArray& bytes);
+// its own, as UTF-8 when it is valid UTF-8 and as Latin-1 otherwise. The line after an
+// "#EXTINF" line (blank and other "#" lines between them skipped) is that entry's address;
+// any other line is an entry only when it is an absolute address ("scheme://..."), so
+// decorative and stray lines are none. `location` is where the playlist came from (its
+// address, or a "file:" URL of the file): relative addresses resolve against it.
+M3uPlaylist parseM3u(const QByteArray& bytes, const QUrl& location = {});
 
 // The catalogue text of the playlist, one record per entry in playlist order:
 //   name[;country] ` address ` type ` ` extras
@@ -46,11 +59,11 @@ M3uPlaylist parseM3u(const QByteArray& bytes);
 QString m3uToCatalogue(const M3uPlaylist& playlist);
 
 // Parses and converts; empty when the bytes hold no entry. `header`, when given, receives
-// the "#EXTM3U" line's attributes.
-QString convertM3u(const QByteArray& bytes, M3uAttributes* header = nullptr);
+// the "#EXTM3U" lines' attributes. `location` as for parseM3u.
+QString convertM3u(const QByteArray& bytes, M3uAttributes* header = nullptr, const QUrl& location = {});
 
-// The guide addresses a playlist header names ("url-tvg" and "x-tvg-url", each of which may
-// list several), comma-separated.
+// The guide addresses a playlist header names (every "url-tvg" and "x-tvg-url", each of
+// which may list several), comma-separated.
 QString guideAddressesOf(const M3uAttributes& header);
 
 // What a record's fifth field carries.
@@ -59,11 +72,22 @@ struct ChannelExtras {
     QString referrer;
     QString tvgId;
     QString tvgLogo;
-    bool isEmpty() const { return userAgent.isEmpty() && referrer.isEmpty() && tvgId.isEmpty() && tvgLogo.isEmpty(); }
+    // Further request headers for the stream: name and value.
+    QList<QPair<QString, QString>> headers;
+    // Kept as the playlist wrote them: catch-up ("catchup", "catchup-source",
+    // "catchup-days", "timeshift") and the guide's time shift in hours ("tvg-shift").
+    QString catchup;
+    QString catchupSource;
+    QString catchupDays;
+    QString timeshift;
+    QString tvgShift;
+    bool isEmpty() const;
 };
 
-// "user-agent=...&referrer=...&tvg-id=...&tvg-logo=...", the empty ones left out, each
-// value percent-encoded so that none of the format's separators can appear.
+// "user-agent=...&referrer=...&tvg-id=...&tvg-logo=...&http-header=<name>:<value>&...&
+// catchup=...&catchup-source=...&catchup-days=...&timeshift=...&tvg-shift=...", the empty
+// ones left out, each value (and a header's name and value each) percent-encoded so that
+// none of the format's separators can appear.
 QString composeExtras(const ChannelExtras& extras);
 // The reverse; unknown keys are skipped.
 ChannelExtras parseExtras(const QString& field);

@@ -66,7 +66,7 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     // An error page or a blank answer must not replace the saved list: it counts as nothing.
     // A playlist counts by what it converts to, and is converted only once.
     Inet1->setAnswerCheck([this](const QByteArray& answer) {
-        return upd::answerListsChannel(answer, fromPlaylist_, &checkedAnswer_, &guideAddresses_);
+        return upd::answerListsChannel(answer, fromPlaylist_, &checkedAnswer_, &guideAddresses_, playlistLocation_);
     });
 }
 
@@ -106,7 +106,7 @@ void Form5::updateAgain()
 void Form5::listArrived(const QByteArray& received)
 {
     // A playlist is stored as the catalogue it converts to, as if the service had sent that.
-    catalogueArrived(upd::catalogueAnswer(received, fromPlaylist_, &guideAddresses_));
+    catalogueArrived(upd::catalogueAnswer(received, fromPlaylist_, &guideAddresses_, playlistLocation_));
 }
 
 void Form5::catalogueArrived(const QByteArray& answer)

@@ -2,6 +2,7 @@
 
 #include "update/image_box.h"
 
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 
@@ -69,6 +70,8 @@ private:
     quint64 fetchGeneration_ = 0;
     quint64 downloadGeneration_ = 0;
     bool fromPlaylist_ = false;
+    // Where that playlist is: its relative addresses resolve against it.
+    QUrl playlistLocation_;
     // The answer the download accepted last, as catalogue text.
     QByteArray checkedAnswer_;
     // The guide addresses of the playlist converted last.

@@ -15,6 +15,7 @@ void Form5::fetchList()
     const quint64 generation = ++fetchGeneration_;
     const QString setting = upd::readPlaylistSetting();
     fromPlaylist_ = !setting.isEmpty();
+    playlistLocation_.clear();
     if (!fromPlaylist_) {
         downloadGeneration_ = generation;
         Inet1->start(upd::listAddresses(upd::readListServiceSettings()));
@@ -23,6 +24,7 @@ void Form5::fetchList()
     const std::optional<upd::PlaylistSource> source = upd::playlistSourceFrom(setting, QDir::currentPath(), false);
     if (source && source->isAddress()) {
         // The same deadline, size cap, redirect and TLS rules as the list service.
+        playlistLocation_ = source->address;
         downloadGeneration_ = generation;
         Inet1->start({source->address});
         return;
@@ -30,6 +32,8 @@ void Form5::fetchList()
     // A file (or a setting that names nothing readable: that fails like an empty answer),
     // answered from the event loop as a download would be.
     const QString file = source ? source->file : QString();
+    if (!file.isEmpty())
+        playlistLocation_ = QUrl::fromLocalFile(file);
     const qint64 cap = Inet1->limits().maxBodyBytes;
     QMetaObject::invokeMethod(
         this, [this, generation, file, cap] {

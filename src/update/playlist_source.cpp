@@ -70,14 +70,14 @@ bool writePlaylistGuideSetting(const QString& addresses)
                                : settings::write(settings::kPlaylistGuideSources, addresses);
 }
 
-QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses)
+QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses, const QUrl& location)
 {
     if (guideAddresses)
         guideAddresses->clear();
     if (!fromPlaylistSource && !catalogue::looksLikeM3u(answer))
         return answer;
     catalogue::M3uAttributes header;
-    const QString text = catalogue::convertM3u(answer, &header);
+    const QString text = catalogue::convertM3u(answer, &header, location);
     if (guideAddresses)
         *guideAddresses = catalogue::guideAddressesOf(header);
     if (text.isEmpty())
@@ -88,9 +88,9 @@ QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QS
 }
 
 bool answerListsChannel(const QByteArray& answer, bool fromPlaylistSource, QByteArray* catalogue,
-                        QString* guideAddresses)
+                        QString* guideAddresses, const QUrl& location)
 {
-    const QByteArray converted = catalogueAnswer(answer, fromPlaylistSource, guideAddresses);
+    const QByteArray converted = catalogueAnswer(answer, fromPlaylistSource, guideAddresses, location);
     const bool listsChannel = catalogue::holdsChannel(catalogue::readCatalogueItem(converted));
     if (catalogue)
         *catalogue = converted;

@@ -5,6 +5,7 @@
 #include "catalogue/m3u_playlist.h"
 
 #include <QStringList>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace cat = vistrelo::catalogue;
@@ -58,6 +59,8 @@ const EntryCase kEntries[] = {
     {"bare_address_named_after_its_path", {"http://127.0.0.1:9/live/bare%20one.ts?token=1"},
      "bare one.ts`http://127.0.0.1:9/live/bare%20one.ts?token=1``"},
     {"bare_address_without_path", {"http://127.0.0.1:9"}, "127.0.0.1:9`http://127.0.0.1:9``"},
+    {"encoded_line_break_in_a_bare_address_name", {"http://127.0.0.1:9/a%0D%0Ab%09c.ts"},
+     "a  b c.ts`http://127.0.0.1:9/a%0D%0Ab%09c.ts``"},
     {"reserved_characters",
      {"#EXTINF:-1 group-title=\"A}B;C\",Title; with `tick} and;", "http://127.0.0.1:9/x}y`z"},
      "Title, with 'tick) and,;A)B,C`http://127.0.0.1:9/x%7Dy%60z``"},
@@ -205,7 +208,16 @@ TEST(Playlist, EntriesWithoutAddressesAndEmptyPlaylistsGiveNothing)
 
 TEST(Extras, RoundTripThroughTheField)
 {
-    const cat::ChannelExtras extras{"Agent/1.0 (a&b=c)", "http://127.0.0.1:9/?q=`}", "id;1", "http://l/\u00E9.png"};
+    const cat::ChannelExtras extras{.userAgent = "Agent/1.0 (a&b=c)",
+                                    .referrer = "http://127.0.0.1:9/?q=`}",
+                                    .tvgId = QStringLiteral("\uFEFFid;1"),
+                                    .tvgLogo = "http://l/\u00E9.png",
+                                    .headers = {{"Cookie", "a=1; b=2:3, c"}, {"Origin", "http://127.0.0.1:9"}},
+                                    .catchup = "append",
+                                    .catchupSource = "?utc={utc}&lutc=${now}",
+                                    .catchupDays = "7",
+                                    .timeshift = "3",
+                                    .tvgShift = "-1.5"};
     const QString field = cat::composeExtras(extras);
     for (QChar reserved : {u'`', u'}', u';', u' '})
         EXPECT_FALSE(field.contains(reserved)) << field.toStdString();
@@ -214,8 +226,126 @@ TEST(Extras, RoundTripThroughTheField)
     EXPECT_EQ(back.referrer, extras.referrer);
     EXPECT_EQ(back.tvgId, extras.tvgId);
     EXPECT_EQ(back.tvgLogo, extras.tvgLogo);
+    EXPECT_EQ(back.headers, extras.headers);
+    EXPECT_EQ(back.catchup, extras.catchup);
+    EXPECT_EQ(back.catchupSource, extras.catchupSource);
+    EXPECT_EQ(back.catchupDays, extras.catchupDays);
+    EXPECT_EQ(back.timeshift, extras.timeshift);
+    EXPECT_EQ(back.tvgShift, extras.tvgShift);
     EXPECT_TRUE(cat::composeExtras({}).isEmpty());
-    EXPECT_TRUE(cat::parseExtras("unknown=1&&=x&novalue").isEmpty());
+    EXPECT_TRUE(cat::parseExtras("unknown=1&&=x&novalue&http-header=nocolon&http-header=:v").isEmpty());
+}
+
+// Playlists in the forms real lists and providers write them, each converted whole.
+struct PlaylistForm {
+    const char* name;
+    QByteArray bytes;
+    QStringList records;
+    QUrl location = {};
+    const char* guides = nullptr;  // the guide addresses of its header(s), when checked
+};
+
+const PlaylistForm kPlaylistForms[] = {
+    {"decorative_lines_and_stray_text",
+     "#EXTM3U\n========= NEWS =========\n#EXTINF:-1,A\nhttp://127.0.0.1:9/a\nstray text after an entry\n"
+     "--------------------\n\n~~~ Sports ~~~\nhttp://127.0.0.1:9/b.ts\n",
+     {"A`http://127.0.0.1:9/a``", "b.ts`http://127.0.0.1:9/b.ts``"}},
+    {"two_lists_glued_together",
+     "\xEF\xBB\xBF#EXTM3U x-tvg-url=\"http://127.0.0.1:9/g1.xml\"\r\n#EXTINF:-1,One\r\nhttp://127.0.0.1:9/1\r\n"
+     "#EXTVLCOPT:http-user-agent=Lost/1.0\r\n#EXTINF:-1,Dangling\r\n"
+     "\xEF\xBB\xBF#EXTM3U url-tvg=\"http://127.0.0.1:9/g2.xml\"\r\n# list two\r\nhttp://127.0.0.1:9/two.ts\r\n"
+     "#EXTINF:-1,Three\r\nhttp://127.0.0.1:9/3\r\n",
+     {"One`http://127.0.0.1:9/1``", "two.ts`http://127.0.0.1:9/two.ts``", "Three`http://127.0.0.1:9/3``"}, {},
+     "http://127.0.0.1:9/g1.xml,http://127.0.0.1:9/g2.xml"},
+    {"directives_are_never_entries",
+     "#EXTM3U\n#EXTINF:-1,K\n#KODIPROP:inputstream.adaptive.manifest_type=mpd\n#EXTGRP:News\n"
+     "#EXTVLCOPT:network-caching=1000\n\n#EXT-X-SESSION-DATA:x=1\nhttp://127.0.0.1:9/k.mpd\n#EXTGRP:Alone\n#PLAYLIST:Mine\n",
+     {"K;News`http://127.0.0.1:9/k.mpd``"}},
+    {"only_absolute_addresses_stand_alone",
+     "#EXTM3U\nwww.example.com/live.ts\n/srv/tv/a.ts\nlive/b.ts\nNote: see http://127.0.0.1:9/c\nrtmp://127.0.0.1:9/live/d\n",
+     {"d`rtmp://127.0.0.1:9/live/d``"}},
+    {"line_after_information_is_the_address_whatever_it_is",
+     "#EXTM3U\n#EXTINF:-1,Odd\n# comment\n\n===== odd =====\n", {"Odd`===== odd =====`r`"}},
+    {"relative_addresses_from_an_address",
+     "#EXTM3U\n#EXTINF:-1,Same\nlive/one.m3u8\n#EXTINF:-1,Up\n../two%20b.ts\n#EXTINF:-1,Root\n/three.ts?x=1\n"
+     "#EXTINF:-1,Host\n//127.0.0.1:8/four.ts\n#EXTINF:-1,Spaced\nfive six.ts|User-Agent=R/1\n",
+     {"Same`http://127.0.0.1:9/lists/live/one.m3u8``", "Up`http://127.0.0.1:9/two%20b.ts``",
+      "Root`http://127.0.0.1:9/three.ts?x=1``", "Host`http://127.0.0.1:8/four.ts``",
+      "Spaced`http://127.0.0.1:9/lists/five%20six.ts```user-agent=R%2F1"},
+     QUrl("http://127.0.0.1:9/lists/tv.m3u?user=a&pass=b")},
+    {"relative_addresses_from_a_file",
+     "#EXTM3U\n#EXTINF:-1,Clip\nclips/a.ts\n#EXTINF:-1,Net\nhttp://127.0.0.1:9/n.ts\n",
+     {"Clip`file:///home/me/tv/clips/a.ts`r`", "Net`http://127.0.0.1:9/n.ts``"}, QUrl::fromLocalFile("/home/me/tv/list.m3u")},
+    {"relative_address_without_a_location_stays", "#EXTM3U\n#EXTINF:-1,Rel\nlive/one.m3u8\n", {"Rel`live/one.m3u8`r`"}},
+    {"duplicates_are_kept",
+     "#EXTM3U\n#EXTINF:-1 group-title=\"News\",Twice\nhttp://127.0.0.1:9/t\n#EXTINF:-1 group-title=\"News\",Twice\n"
+     "http://127.0.0.1:9/t\nhttp://127.0.0.1:9/t\nhttp://127.0.0.1:9/t\n",
+     {"Twice;News`http://127.0.0.1:9/t``", "Twice;News`http://127.0.0.1:9/t``", "t`http://127.0.0.1:9/t``",
+      "t`http://127.0.0.1:9/t``"}},
+    {"headers_as_information_attributes",
+     "#EXTM3U\n#EXTINF:-1 user-agent=\"Attr/1 (x; y)\" referrer=\"http://127.0.0.1:9/r\",A\nhttp://127.0.0.1:9/a\n"
+     "#EXTINF:-1 HTTP-User-Agent='Attr/2' Http-Referrer=http://127.0.0.1:9/h,B\nhttp://127.0.0.1:9/b\n",
+     {"A`http://127.0.0.1:9/a```user-agent=Attr%2F1%20%28x%3B%20y%29&referrer=http%3A%2F%2F127.0.0.1%3A9%2Fr",
+      "B`http://127.0.0.1:9/b```user-agent=Attr%2F2&referrer=http%3A%2F%2F127.0.0.1%3A9%2Fh"}},
+    {"headers_as_quoted_player_options_in_mixed_case",
+     "#EXTM3U\r\n#EXTVLCOPT:HTTP-User-Agent=\"Opt/1.0 (\"q\")\"\r\n#extinf:-1,A\r\n#EXTVLCOPT:http-Referrer=\"http://127.0.0.1:9/o\"\r\n"
+     "http://127.0.0.1:9/a\r\n",
+     {"A`http://127.0.0.1:9/a```user-agent=Opt%2F1.0%20%28%22q%22%29&referrer=http%3A%2F%2F127.0.0.1%3A9%2Fo"}},
+    {"headers_as_address_suffix_in_any_case",
+     "#EXTM3U\n#EXTINF:-1,A\nhttp://127.0.0.1:9/a|user-agent=Suf%2F1&REFERRER=http%3A%2F%2F127.0.0.1%3A9%2Fs\n"
+     "#EXTINF:-1,B\nhttp://127.0.0.1:9/b|Referer=http://127.0.0.1:9/b&Origin=http://127.0.0.1:9&Cookie=k%3Dv%3B%20j%3Dw\n",
+     {"A`http://127.0.0.1:9/a```user-agent=Suf%2F1&referrer=http%3A%2F%2F127.0.0.1%3A9%2Fs",
+      "B`http://127.0.0.1:9/b```referrer=http%3A%2F%2F127.0.0.1%3A9%2Fb&http-header=Origin:http%3A%2F%2F127.0.0.1%3A9"
+      "&http-header=Cookie:k%3Dv%3B%20j%3Dw"}},
+    {"most_specific_header_place_wins",
+     "#EXTM3U\n#EXTINF:-1 user-agent=\"Attr\" referrer=\"http://127.0.0.1:9/attr\",All\n#EXTVLCOPT:http-user-agent=Opt\n"
+     "#EXTVLCOPT:http-referrer=http://127.0.0.1:9/opt\nhttp://127.0.0.1:9/all|User-Agent=Suffix\n"
+     "#EXTINF:-1 http-user-agent=\"Attr\" http-referrer=\"http://127.0.0.1:9/attr\",Two\n#EXTVLCOPT:http-referrer=http://127.0.0.1:9/opt\n"
+     "http://127.0.0.1:9/two\n",
+     {"All`http://127.0.0.1:9/all```user-agent=Suffix&referrer=http%3A%2F%2F127.0.0.1%3A9%2Fopt",
+      "Two`http://127.0.0.1:9/two```user-agent=Attr&referrer=http%3A%2F%2F127.0.0.1%3A9%2Fopt"}},
+    {"catch_up_and_guide_shift_kept",
+     "#EXTM3U\n#EXTINF:-1 tvg-id=\"a.de\" tvg-shift=\"-1.5\" catchup=\"append\" catchup-days=\"7\" "
+     "catchup-source=\"?utc={utc}&lutc={lutc}\" timeshift=\"3\",A\nhttp://127.0.0.1:9/a\n",
+     {"A`http://127.0.0.1:9/a```tvg-id=a.de&catchup=append&catchup-source=%3Futc%3D%7Butc%7D%26lutc%3D%7Blutc%7D"
+      "&catchup-days=7&timeshift=3&tvg-shift=-1.5"}},
+};
+
+void PrintTo(const PlaylistForm& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlaylistForms : public ::testing::TestWithParam<PlaylistForm> {};
+
+TEST_P(PlaylistForms, ConvertsToItsRecords)
+{
+    const PlaylistForm& form = GetParam();
+    cat::M3uAttributes header;
+    const QString text = cat::convertM3u(form.bytes, &header, form.location);
+    EXPECT_EQ(text.isEmpty() ? QStringList() : text.split(u'}'), form.records);
+    if (form.guides) {
+        EXPECT_EQ(cat::guideAddressesOf(header), QString::fromLatin1(form.guides));
+    }
+    // Each record loads back into one row: none split, none merged.
+    cat::ListCountryBox box;
+    cat::MasterTable table;
+    ASSERT_EQ(cat::fillMasterTable(text, box, table), form.records.size());
+    for (int r = 0; r < form.records.size(); ++r)
+        EXPECT_EQ(cat::composeCatalogue(table, 1 + r).section(u'}', r, r), form.records[r]) << "row " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PlaylistForms, ::testing::ValuesIn(kPlaylistForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Playlist, OtherHeadersOfTheSuffixReachTheEntry)
+{
+    const cat::M3uPlaylist playlist = cat::parseM3u(
+        "#EXTM3U\n#EXTINF:-1,A\nhttp://127.0.0.1:9/a | origin = http://127.0.0.1:9 &X-Forwarded-For=1.2.3.4&=x&empty=\n");
+    ASSERT_EQ(playlist.entries.size(), 1u);
+    EXPECT_EQ(playlist.entries[0].address, "http://127.0.0.1:9/a");
+    const cat::M3uAttributes expected{{"origin", "http://127.0.0.1:9"}, {"X-Forwarded-For", "1.2.3.4"}};
+    EXPECT_EQ(playlist.entries[0].headers, expected);
 }
 
 }  // namespace

@@ -124,6 +124,26 @@ TEST_F(PlaylistUpdate, FileInTheSettingIsReadDirectly)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
+TEST_F(PlaylistUpdate, RelativeAddressesResolveAgainstWhereThePlaylistIs)
+{
+    const QByteArray relative = "#EXTM3U\r\n#EXTINF:-1,Rel\r\nlive/r%20one.ts\r\n#EXTINF:-1,Up\r\n../up.ts\r\n";
+    server.on("/my/list.m3u", HttpReply::answer(200, relative));
+    setPlaylist(QString::fromLatin1(server.root() + "/my/list.m3u"));
+    runUpdate();
+    ASSERT_EQ(main->cntMaster, 2);
+    EXPECT_EQ(main->masterTable()[0][catalogue::Address], server.root() + "/my/live/r%20one.ts");
+    EXPECT_EQ(main->masterTable()[1][catalogue::Address], server.root() + "/up.ts");
+
+    // A file's entries resolve against its folder.
+    form->Label1->setText(kInitialNotice);
+    writeFile("mine.m3u", relative);
+    setPlaylist(folder.file("mine.m3u"));
+    runUpdate();
+    ASSERT_EQ(main->cntMaster, 2);
+    EXPECT_EQ(main->masterTable()[0][catalogue::Address],
+              QUrl::fromLocalFile(folder.file("live/r one.ts")).toString(QUrl::FullyEncoded));
+}
+
 struct PlaylistFailureCase {
     const char* name;
     std::function<QString(HttpTestServer&, const QString& folder)> setting;
