@@ -370,21 +370,41 @@ bool Player::loadStreamWithOptions(const QByteArray& address, mpv_node* result)
     return pb::mpv().command_node(core_.get(), &command, result) >= 0;
 }
 
-void Player::setNextStreamHeaders(const QString& userAgent, const QString& referrer)
+void Player::setNextStreamHeaders(const QString& userAgent, const QString& referrer,
+                                  const QList<QPair<QString, QString>>& headers)
 {
     nextStreamOptions_.clear();
-    const auto add = [this](const char* option, const QString& value) {
-        // A line break in a header value would add headers of its own.
-        if (value.isEmpty() || std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
-            return;
-        const QByteArray bytes = value.toUtf8();
+    // A line break in a header value would add headers of its own.
+    const auto clean = [](const QString& value) {
+        return !value.isEmpty()
+               && std::none_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    };
+    const auto add = [this](const char* option, const QByteArray& bytes) {
         if (!nextStreamOptions_.isEmpty())
             nextStreamOptions_ += ',';
         // "%<bytes>%" quotes the value whatever it holds (commas, "=", quotes).
         nextStreamOptions_ += option + QByteArray("=%") + QByteArray::number(bytes.size()) + '%' + bytes;
     };
-    add("user-agent", userAgent);
-    add("referrer", referrer);
+    if (clean(userAgent))
+        add("user-agent", userAgent.toUtf8());
+    if (clean(referrer))
+        add("referrer", referrer.toUtf8());
+    // One list option: a core option given twice per stream keeps only its last value. Its
+    // items are split at commas not preceded by a backslash, which is then dropped; a value
+    // ending in a backslash cannot be written so.
+    QByteArray fields;
+    for (const auto& [name, value] : headers) {
+        const bool token = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+            return c.unicode() < 0x7f && (c.isLetterOrNumber() || QStringView(u"!#$%&'*+-.^_`|~").contains(c));
+        });
+        if (!token || !clean(value) || value.endsWith(u'\\'))
+            continue;
+        if (!fields.isEmpty())
+            fields += ',';
+        fields += QByteArray(name.toUtf8() + ": " + value.toUtf8()).replace(",", "\\,");
+    }
+    if (!fields.isEmpty())
+        add("http-header-fields", fields);
 }
 
 void Player::stopStream()

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QWidget>
 #include <QSize>
 #include <QString>
@@ -42,8 +44,11 @@ public:
     // Stops the stream playing now, if any, without a notice.
     void Stop();
     // HTTP request headers for the stream the next "l" plays, and for that stream only (a
-    // playlist entry's own user agent and referrer). Values with control characters are dropped.
-    void setNextStreamHeaders(const QString& userAgent, const QString& referrer);
+    // playlist entry's own user agent, referrer and further headers such as Origin or
+    // Cookie). Values with control characters are dropped, and so are headers whose name is
+    // not a plain HTTP token.
+    void setNextStreamHeaders(const QString& userAgent, const QString& referrer,
+                              const QList<QPair<QString, QString>>& headers = {});
 
     // Observation
     bool noticeShown() const;

@@ -154,7 +154,7 @@ void Form1::playChannel(const QString& row)
     const cat::CatalogueRow* record = search_->recordOf(r);
     const cat::ChannelExtras extras = record ? cat::parseExtras((*record)[cat::Column::Extras]) : cat::ChannelExtras();
     loadPlayerMovie();
-    ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
+    ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer, extras.headers);
     ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::ViewColumn::Address]);
 }
 

@@ -238,7 +238,7 @@ void ChannelKeyboard::playDirectly(const Played& channel)
     const cat::CatalogueRow& record = channel.record;
     if (record[cat::Column::Type] != u"r") {
         const cat::ChannelExtras extras = cat::parseExtras(record[cat::Column::Extras]);
-        form_.ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer);
+        form_.ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer, extras.headers);
         form_.ShockwaveFlash1->SetVariable(QStringLiteral("l"), record[cat::Column::Address]);
     }
     std::swap(before_, current_);

@@ -62,5 +62,25 @@ TEST_F(EntryHeaders, StreamServedOnlyWithItsUserAgentPlaysAndTheNextOneGoesWitho
     EXPECT_FALSE(form->ShockwaveFlash1->isPlaying());
 }
 
+TEST_F(EntryHeaders, FurtherHeadersGoWithTheStreamAndOnesWithLineBreaksDoNot)
+{
+    serve("/origin.ts", "Origin", "http://127.0.0.1:9");
+    const QByteArray root = server.root();
+    // As the conversion writes an address suffix "|Origin=...&Cookie=...&X-Bad=...".
+    writeCatalogue("Origin`" + root + "/origin.ts```http-header=Origin:http%3A%2F%2F127.0.0.1%3A9"
+                   "&http-header=Cookie:a%3D1%2C%20b%3D2&http-header=X-Bad:v%0D%0AInjected%3A%201"
+                   "&http-header=Bad%20Name:v");
+    form->Form_Load();
+    form->Timer7->stop();
+    loadAndList();
+
+    emit form->lumoButtons_H1[0]->Click();
+    WAIT_ASSERT_TRUE_WITHIN(form->ShockwaveFlash1->isPlaying(), 20000);
+    const HttpRequest request = server.requestsFor("/origin.ts").last();
+    EXPECT_EQ(request.header("Cookie"), "a=1, b=2");
+    for (const QByteArray name : {"X-Bad", "Injected", "Bad Name", "Bad"})
+        EXPECT_TRUE(request.header(name).isEmpty()) << name.constData();
+}
+
 }  // namespace
 }  // namespace vistrelo::test
