@@ -69,12 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (qsizetype i = 0; i < entries; ++i) {
         const cat::M3uEntry& entry = playlist.entries[std::size_t(i)];
         const cat::CatalogueRow& row = i < cat::kTableRows ? table()[std::size_t(i)] : overflow[std::size_t(i - cat::kTableRows)];
-        if (row[cat::Address] != storedAddress(entry.address))
+        if (row[cat::Column::Address] != storedAddress(entry.address))
             vistrelo::fuzz::fail("a record's address is not its entry's",
-                                 QStringLiteral("%1: \"%2\" read back as \"%3\"").arg(i).arg(QString::fromLatin1(storedAddress(entry.address).toUtf8().toHex()), QString::fromLatin1(row[cat::Address].toUtf8().toHex())));
-        FUZZ_CHECK(row[cat::Type].isEmpty() || row[cat::Type] == u"r");
-        FUZZ_CHECK(row[cat::Favourite].isEmpty());
-        const cat::ChannelExtras extras = cat::parseExtras(row[cat::Extras]);
+                                 QStringLiteral("%1: %2 read back as %3 (UTF-8 in hex)")
+                                     .arg(i)
+                                     .arg(QString::fromLatin1(storedAddress(entry.address).toUtf8().toHex()),
+                                          QString::fromLatin1(row[cat::Column::Address].toUtf8().toHex())));
+        FUZZ_CHECK(row[cat::Column::Type].isEmpty() || row[cat::Column::Type] == u"r");
+        FUZZ_CHECK(row[cat::Column::Favourite].isEmpty());
+        const cat::ChannelExtras extras = cat::parseExtras(row[cat::Column::Extras]);
         FUZZ_CHECK(extras.userAgent == entry.userAgent);
         FUZZ_CHECK(extras.referrer == entry.referrer);
         FUZZ_CHECK(extras.headers == entry.headers);

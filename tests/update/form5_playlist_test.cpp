@@ -131,8 +131,8 @@ TEST_F(PlaylistUpdate, RelativeAddressesResolveAgainstWhereThePlaylistIs)
     setPlaylist(QString::fromLatin1(server.root() + "/my/list.m3u"));
     runUpdate();
     ASSERT_EQ(main->cntMaster, 2);
-    EXPECT_EQ(main->masterTable()[0][catalogue::Address], server.root() + "/my/live/r%20one.ts");
-    EXPECT_EQ(main->masterTable()[1][catalogue::Address], server.root() + "/up.ts");
+    EXPECT_EQ(main->masterTable()[0][catalogue::Column::Address], server.root() + "/my/live/r%20one.ts");
+    EXPECT_EQ(main->masterTable()[1][catalogue::Column::Address], server.root() + "/up.ts");
 
     // A file's entries resolve against its folder.
     form->Label1->setText(kInitialNotice);
@@ -140,7 +140,7 @@ TEST_F(PlaylistUpdate, RelativeAddressesResolveAgainstWhereThePlaylistIs)
     setPlaylist(folder.file("mine.m3u"));
     runUpdate();
     ASSERT_EQ(main->cntMaster, 2);
-    EXPECT_EQ(main->masterTable()[0][catalogue::Address],
+    EXPECT_EQ(main->masterTable()[0][catalogue::Column::Address],
               QUrl::fromLocalFile(folder.file("live/r one.ts")).toString(QUrl::FullyEncoded));
 }
 
