@@ -11,6 +11,33 @@ constexpr int kMaxEntityUnits = 64;
 constexpr char16_t kCData[] = u"[CDATA[";
 constexpr int kCDataLength = 7;
 
+// The bytes that may change the lexer's state in text, and in a tag or declaration
+// outside quotes; all others pass through as they are.
+struct StopBytes {
+    bool text[256] = {};
+    bool markup[256] = {};
+    constexpr StopBytes()
+    {
+        text[quint8('<')] = text[quint8('&')] = true;
+        for (const char c : {'>', '"', '\'', '[', ']'})
+            markup[quint8(c)] = true;
+    }
+};
+constexpr StopBytes kStop;
+
+// How many of the `left` bytes at `p` are not stop bytes (in quotes: not the quote).
+qsizetype plainBytes(const char* p, qsizetype left, const bool* stop, char16_t quote)
+{
+    qsizetype n = 0;
+    if (quote != 0) {
+        const void* found = std::memchr(p, char(quote), size_t(left));
+        return found ? static_cast<const char*>(found) - p : left;
+    }
+    while (n < left && !stop[quint8(p[n])])
+        ++n;
+    return n;
+}
+
 }  // namespace
 
 MarkupGuard::MarkupGuard(QIODevice& source, qint64 maxTextUnits, qint64 maxMarkupUnits,
@@ -21,21 +48,24 @@ MarkupGuard::MarkupGuard(QIODevice& source, qint64 maxTextUnits, qint64 maxMarku
 
 bool MarkupGuard::atEnd() const
 {
-    return state_ != State::Reading && outAt_ == output_.size() && QIODevice::bytesAvailable() == 0;
+    return state_ != State::Reading && outAt_ == outEnd_ && QIODevice::bytesAvailable() == 0;
 }
 
 qint64 MarkupGuard::readData(char* data, qint64 maxSize)
 {
-    if (outAt_ == output_.size()) {
-        output_.resize(0);
-        outAt_ = 0;
-    }
-    while (output_.size() - outAt_ < maxSize && state_ == State::Reading) {
+    if (outAt_ == outEnd_)
+        outAt_ = outEnd_ = 0;
+    while (outEnd_ - outAt_ < maxSize && state_ == State::Reading) {
         if (!refill())
             break;
+        // A unit in gives at most three out ("]]>" for the ">" ending CDATA left out).
+        const qsizetype room = outEnd_ + 3 * input_.size() + 8;
+        if (output_.size() < room)
+            output_.resize(room);
+        out_ = output_.data();
         scan();
     }
-    const qint64 n = std::min<qint64>(maxSize, output_.size() - outAt_);
+    const qint64 n = std::min<qint64>(maxSize, outEnd_ - outAt_);
     if (n > 0) {
         std::memcpy(data, output_.constData() + outAt_, size_t(n));
         outAt_ += n;
@@ -54,7 +84,11 @@ bool MarkupGuard::refill()
     QByteArray chunk = source_.read(kInputChunk);
     if (chunk.isEmpty()) {
         // A last odd byte of a UTF-16 stream goes on as it is: the XML reader judges it.
-        output_.append(input_.constData() + at_, input_.size() - at_);
+        const qsizetype rest = input_.size() - at_;
+        if (output_.size() < outEnd_ + rest)
+            output_.resize(outEnd_ + rest);
+        std::memcpy(output_.data() + outEnd_, input_.constData() + at_, size_t(rest));
+        outEnd_ += rest;
         input_.clear();
         at_ = 0;
         state_ = State::Finished;
@@ -104,6 +138,25 @@ void MarkupGuard::scan()
                 return;
             raw = bytes + at_;
         }
+        // Plain text and tags pass in runs; only what may change the state goes one by one.
+        if (width == 1) {
+            const qsizetype left = input_.size() - at_;
+            qsizetype span = 0;
+            if (lex_ == Lex::Text && !dropping_ && entity_ == 0)
+                span = plainBytes(raw, std::min<qint64>(left, std::max<qint64>(0, maxText_ - 1 - run_)), kStop.text, 0);
+            else if (lex_ == Lex::Tag || lex_ == Lex::Declaration)
+                span = plainBytes(raw, std::min<qint64>(left, std::max<qint64>(0, maxMarkup_ - run_)), kStop.markup,
+                                  quote_);
+            if (span > 0) {
+                std::memcpy(out_ + outEnd_, raw, size_t(span));
+                outEnd_ += span;
+                run_ += span;
+                at_ += span;
+                beforeLast_ = span >= 2 ? quint8(raw[span - 2]) : last_;
+                last_ = quint8(raw[span - 1]);
+                continue;
+            }
+        }
         char16_t unit = 0;
         if (width_ == Width::Byte)
             unit = quint8(raw[0]);
@@ -119,19 +172,21 @@ void MarkupGuard::scan()
 void MarkupGuard::emitUnit(char16_t unit)
 {
     if (width_ == Width::Byte) {
-        output_.append(char(unit));
+        out_[outEnd_++] = char(unit);
     } else if (width_ == Width::Utf16LE) {
-        output_.append(char(unit & 0xff));
-        output_.append(char(unit >> 8));
+        out_[outEnd_++] = char(unit & 0xff);
+        out_[outEnd_++] = char(unit >> 8);
     } else {
-        output_.append(char(unit >> 8));
-        output_.append(char(unit & 0xff));
+        out_[outEnd_++] = char(unit >> 8);
+        out_[outEnd_++] = char(unit & 0xff);
     }
 }
 
 void MarkupGuard::emitRaw(const char* raw)
 {
-    output_.append(raw, width_ == Width::Byte ? 1 : 2);
+    out_[outEnd_++] = raw[0];
+    if (width_ != Width::Byte)
+        out_[outEnd_++] = raw[1];
 }
 
 bool MarkupGuard::startsCharacter(char16_t unit) const

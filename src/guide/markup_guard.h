@@ -54,8 +54,10 @@ private:
     const std::atomic<bool>* cancel_;
     QByteArray input_;
     qsizetype at_ = 0;
-    QByteArray output_;  // scanned, not yet read
+    QByteArray output_;  // scanned units from outAt_ to outEnd_, not yet read
     qsizetype outAt_ = 0;
+    qsizetype outEnd_ = 0;
+    char* out_ = nullptr;  // output_'s data while scanning
     Width width_ = Width::Unknown;
     State state_ = State::Reading;
 
