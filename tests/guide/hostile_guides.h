@@ -99,7 +99,7 @@ inline QByteArray hostileGuide(Hostile kind, qint64 size, qint64 nowMs)
     switch (kind) {
     case Hostile::Deep:
         // Never closed: the reader must stop long before the end.
-        gz.add(goodChannelXml(nowMs)).add("<x>", size);
+        gz.add(goodChannelXml(nowMs)).add(QByteArray("<x>").repeated(1 << 16), size >> 16).add("<x>", size & 0xffff);
         return gz.finish();
     case Hostile::HugeTitle:
         gz.add("<channel id=\"big.tv\"><display-name>Big</display-name></channel>\n" + start + "<title>");
