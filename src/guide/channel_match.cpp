@@ -2,7 +2,10 @@
 
 #include "catalogue/m3u_playlist.h"
 
+#include <QLocale>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 namespace vistrelo::guide {
 
@@ -52,10 +55,24 @@ QStringList splitGuideAddresses(const QString& list)
     return out;
 }
 
+qint64 guideShiftMs(QStringView hours)
+{
+    QString text = hours.trimmed().toString();
+    text.replace(u',', u'.');
+    if (text.startsWith(u'+'))
+        text.remove(0, 1);
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > 24)
+        return 0;
+    return qRound64(value * 3600 * 1000);
+}
+
 WantedChannels WantedChannels::of(const QList<ChannelKey>& channels)
 {
     WantedChannels wanted;
     for (const ChannelKey& channel : channels) {
+        wanted.maxShiftMs = std::max(wanted.maxShiftMs, std::abs(channel.shiftMs));
         const QString id = foldedId(channel.tvgId);
         if (!id.isEmpty())
             wanted.ids.insert(id);

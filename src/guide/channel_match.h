@@ -13,8 +13,14 @@ namespace vistrelo::guide {
 struct ChannelKey {
     QString tvgId;
     QString name;
+    // How far the playlist moves this channel's guide times (its tvg-shift).
+    qint64 shiftMs = 0;
     bool operator==(const ChannelKey&) const = default;
 };
+
+// A playlist's "tvg-shift" ("2", "-1.5", "+0,5": hours) in milliseconds; 0 for anything
+// else, and for more than a day either way.
+qint64 guideShiftMs(QStringView hours);
 
 // The name for comparing with a guide's display names: case folded, accents dropped,
 // only letters and digits kept. "Das Erste HD" and "das-erste hd" give the same key.
@@ -39,6 +45,7 @@ QStringList splitGuideAddresses(const QString& list);
 struct WantedChannels {
     QSet<QString> ids;    // folded tvg-ids
     QSet<QString> names;  // normalised names
+    qint64 maxShiftMs = 0;  // the largest shift of any of them, either way
 
     static WantedChannels of(const QList<ChannelKey>& channels);
     bool isEmpty() const { return ids.isEmpty() && names.isEmpty(); }

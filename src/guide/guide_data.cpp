@@ -45,7 +45,18 @@ QString clock(qint64 ms)
 
 QString formatLine(const char* label, const Programme& p)
 {
+    if (!p.hasStop())
+        return QString::fromLatin1(label) + QStringLiteral(" from ") + clock(p.start) + u' ' + p.title;
     return QString::fromLatin1(label) + u' ' + clock(p.start) + u'\u2013' + clock(p.stop) + u' ' + p.title;
+}
+
+// As the channel's shifted guide times show it.
+Programme shifted(Programme p, qint64 shiftMs)
+{
+    p.start += shiftMs;
+    if (p.hasStop())
+        p.stop += shiftMs;
+    return p;
 }
 
 }  // namespace
@@ -130,13 +141,15 @@ std::optional<qint64> parseXmltvTime(QStringView text)
     return seconds * 1000;
 }
 
-void GuideData::addChannel(const QString& id, const QStringList& displayNames)
+void GuideData::addChannel(const QString& id, const QStringList& displayNames, const QString& icon)
 {
     const QString key = foldedId(id);
     if (key.isEmpty())
         return;
     if (!programmes_.contains(key))
         programmes_.insert(key, {});
+    if (!icon.isEmpty() && !icons_.contains(key))
+        icons_.insert(key, icon);
     for (const QString& name : displayNames) {
         const QString normalised = normalisedName(name);
         if (!normalised.isEmpty() && !byName_.contains(normalised))
@@ -156,7 +169,7 @@ void GuideData::finish()
                          [](const Programme& a, const Programme& b) { return a.start < b.start; });
         // Two guides for one channel, or a guide that repeats itself: the first programme
         // of each start is kept. Guides often let one programme run a minute into the
-        // next; the earlier one then ends where the next begins.
+        // next; the earlier one then ends where the next begins, as one without a stop does.
         QList<Programme> kept;
         kept.reserve(list.size());
         for (Programme& p : list) {
@@ -197,18 +210,25 @@ NowNext GuideData::nowNext(const ChannelKey& channel, qint64 nowMs) const
     const QList<Programme>* list = programmes(id);
     if (!list)
         return out;
+    // The guide's own time that shows as now on this channel.
+    const qint64 at = nowMs - channel.shiftMs;
     // First programme that has not ended yet.
-    auto it = std::upper_bound(list->cbegin(), list->cend(), nowMs,
-                               [](qint64 t, const Programme& p) { return t < p.stop; });
+    auto it = std::upper_bound(list->cbegin(), list->cend(), at, [](qint64 t, const Programme& p) { return t < p.stop; });
     if (it == list->cend())
         return out;
-    if (it->start <= nowMs) {
-        out.now = *it;
+    if (it->start <= at) {
+        out.now = shifted(*it, channel.shiftMs);
         ++it;
     }
     if (it != list->cend())
-        out.next = *it;
+        out.next = shifted(*it, channel.shiftMs);
     return out;
+}
+
+QString GuideData::iconFor(const ChannelKey& channel) const
+{
+    const QString id = channelFor(channel);
+    return id.isEmpty() ? QString() : icons_.value(id);
 }
 
 qint64 GuideData::programmeCount() const

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <limits>
 #include <optional>
 
 namespace vistrelo::guide {
@@ -36,11 +37,19 @@ private:
     bool cut_ = false;
 };
 
-// One programme; times in milliseconds since the epoch (UTC).
+// The stop of a programme the guide gives none for and after which its channel has
+// nothing: it runs on.
+inline constexpr qint64 kOpenEnd = std::numeric_limits<qint64>::max();
+
+// One programme; times in milliseconds since the epoch (UTC). A programme the guide gives
+// no stop for ends where the channel's next one begins.
 struct Programme {
     qint64 start = 0;
-    qint64 stop = 0;
+    qint64 stop = kOpenEnd;
     QString title;
+    QString subTitle{};
+    QString description{};  // its first line
+    bool hasStop() const { return stop != kOpenEnd; }
     bool operator==(const Programme&) const = default;
 };
 
@@ -57,8 +66,9 @@ std::optional<qint64> parseXmltvTime(QStringView text);
 // that lead to them.
 class GuideData {
 public:
-    // Adds a guide channel and its display names (the first guide to name one keeps it).
-    void addChannel(const QString& id, const QStringList& displayNames);
+    // Adds a guide channel, its display names and its icon's address (the first guide to
+    // name one keeps it).
+    void addChannel(const QString& id, const QStringList& displayNames, const QString& icon = {});
     void addProgramme(const QString& id, Programme programme);
     // Orders each channel's programmes, drops repeats and ends each where the next begins;
     // call once after adding.
@@ -66,8 +76,11 @@ public:
 
     // The guide channel of a list channel: its tvg-id when the guide has it, else its name.
     QString channelFor(const ChannelKey& channel) const;
-    // The programme running at `nowMs` and the one after it.
+    // The programme running at `nowMs` and the one after it, moved by the channel's shift.
     NowNext nowNext(const ChannelKey& channel, qint64 nowMs) const;
+    // The address of the guide's icon for a list channel; empty when it has none. A logo
+    // the playlist gives (tvg-logo) comes first.
+    QString iconFor(const ChannelKey& channel) const;
     const QList<Programme>* programmes(const QString& guideId) const;
 
     int channelCount() const { return int(programmes_.size()); }
@@ -77,9 +90,11 @@ public:
 private:
     QHash<QString, QList<Programme>> programmes_;  // by folded guide id
     QHash<QString, QString> byName_;              // normalised display name -> folded id
+    QHash<QString, QString> icons_;               // by folded guide id
 };
 
-// "Now 19:00–20:00 Title" and "Next 20:00–21:30 Title", in local time.
+// "Now 19:00–20:00 Title" and "Next 20:00–21:30 Title", in local time; "Next from 21:30
+// Title" for a programme that runs on.
 QString formatNow(const Programme& programme);
 QString formatNext(const Programme& programme);
 // Both lines, one per line; empty when there is neither.

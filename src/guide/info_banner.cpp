@@ -97,6 +97,8 @@ InfoBanner::InfoBanner(QWidget* parent) : QWidget(parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     channel_->setFont(bold);
     now_ = new ElidedLabel(this);
+    subTitle_ = new ElidedLabel(this);
+    description_ = new ElidedLabel(this);
     progress_ = new ProgrammeProgress(this);
     progress_->setFixedHeight(3);
     next_ = new ElidedLabel(this);
@@ -106,6 +108,8 @@ InfoBanner::InfoBanner(QWidget* parent) : QWidget(parent)
     layout->setSpacing(3);
     layout->addWidget(channel_);
     layout->addWidget(now_);
+    layout->addWidget(subTitle_);
+    layout->addWidget(description_);
     layout->addWidget(progress_);
     layout->addWidget(next_);
 
@@ -132,6 +136,7 @@ void InfoBanner::setFade(double opacity)
     QPalette dim = p;
     dim.setColor(QPalette::WindowText, blend(kBackground, kDimText, opacity));
     next_->setPalette(dim);
+    description_->setPalette(dim);
 }
 
 void InfoBanner::showChannel(int number, const QString& name, const NowNext& nowNext, qint64 nowMs)
@@ -139,15 +144,19 @@ void InfoBanner::showChannel(int number, const QString& name, const NowNext& now
     fade_.stop();
     setFade(1.0);
     channel_->setFullText(QString::number(number) + QStringLiteral("  ") + shownPart(name));
-    now_->setVisible(bool(nowNext.now));
-    progress_->setVisible(bool(nowNext.now));
+    const Programme* now = nowNext.now ? &*nowNext.now : nullptr;
+    now_->setVisible(now);
+    subTitle_->setVisible(now && !now->subTitle.isEmpty());
+    description_->setVisible(now && !now->description.isEmpty());
+    // A programme that runs on has no share of its length to show.
+    progress_->setVisible(now && now->hasStop());
     next_->setVisible(bool(nowNext.next));
-    now_->setFullText(nowNext.now ? formatNow(*nowNext.now) : QString());
+    now_->setFullText(now ? formatNow(*now) : QString());
+    subTitle_->setFullText(now ? now->subTitle : QString());
+    description_->setFullText(now ? now->description : QString());
     next_->setFullText(nowNext.next ? formatNext(*nowNext.next) : QString());
-    if (nowNext.now) {
-        const Programme& p = *nowNext.now;
-        progress_->setFraction(double(nowMs - p.start) / double(std::max<qint64>(1, p.stop - p.start)));
-    }
+    if (now && now->hasStop())
+        progress_->setFraction(double(nowMs - now->start) / double(std::max<qint64>(1, now->stop - now->start)));
     placeOver(picture_);
     show();
     raise();
@@ -171,8 +180,10 @@ void InfoBanner::placeOver(const QRect& picture)
 QString InfoBanner::text() const
 {
     QStringList lines{channel_->text()};
-    if (!now_->isHidden())
-        lines.append(now_->text());
+    for (const ElidedLabel* label : {now_, subTitle_, description_}) {
+        if (!label->isHidden())
+            lines.append(label->text());
+    }
     if (!next_->isHidden())
         lines.append(next_->text());
     return lines.join(u'\n');

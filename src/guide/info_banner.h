@@ -32,8 +32,9 @@ private:
     double fraction_ = 0;
 };
 
-// The information banner over the picture: channel number and name, then now and next
-// with the current programme's progress. It shows for four seconds, then fades. It has a
+// The information banner over the picture: channel number and name, then now (with its
+// sub-title and the first line of its description when it has them) and next, with the
+// current programme's progress. It shows for four seconds, then fades. It has a
 // native window of its own so that it stays above the player's.
 class InfoBanner : public QWidget {
     Q_OBJECT
@@ -49,8 +50,8 @@ public:
     // Lays the banner along the foot of `picture` (in the parent's coordinates).
     void placeOver(const QRect& picture);
 
-    // The text as shown, one line per row: "12  Name", "Now ...", "Next ..."; a line too
-    // long for the banner ends in "…".
+    // The text as shown, one line per row: "12  Name", "Now ...", its sub-title, its
+    // description, "Next ..."; a line too long for the banner ends in "…".
     QString text() const;
     const ProgrammeProgress* progress() const { return progress_; }
 
@@ -59,6 +60,8 @@ private:
 
     ElidedLabel* channel_ = nullptr;
     ElidedLabel* now_ = nullptr;
+    ElidedLabel* subTitle_ = nullptr;
+    ElidedLabel* description_ = nullptr;
     ProgrammeProgress* progress_ = nullptr;
     ElidedLabel* next_ = nullptr;
     QTimer shown_;

@@ -1,14 +1,18 @@
-// XMLTV reading: <tv> holds <channel id="..."><display-name>...</display-name></channel>
-// elements, then <programme start="..." stop="..." channel="..."><title>...</title>
-// </programme> elements. Only the first title of a programme is kept.
+// XMLTV reading: <tv> holds <channel id="..."><display-name>...</display-name><icon src="..."/>
+// </channel> elements, then <programme start="..." stop="..." channel="..."><title>...</title>
+// <sub-title>...</sub-title><desc>...</desc></programme> elements. Each text may come in
+// several languages ("lang"): the desktop's is kept, else the first. A DOCTYPE's external
+// DTD and external entities are never fetched: the XML reader does not resolve them.
 #include "guide/xmltv_reader.h"
 
 #include "guide/inflating_device.h"
 #include "guide/markup_guard.h"
 
 #include <QIODevice>
+#include <QLocale>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace vistrelo::guide {
 namespace {
@@ -101,15 +105,36 @@ private:
         }
     }
 
-    // The current element's text (children's left out), capped as it arrives.
-    QString readText(qsizetype maxChars)
+    // The current element's text (children's left out), capped as it arrives; with
+    // `firstLine`, only its first line that holds anything.
+    QString readText(qsizetype maxChars, bool firstLine = false)
     {
         CappedText text(maxChars);
+        bool started = false;
+        bool ended = false;
         while (!xml_.atEnd()) {
             next();
             if (xml_.isCharacters()) {
-                if (!text.isCut())
-                    text.append(xml_.text());
+                QStringView piece = xml_.text();
+                if (firstLine && !ended && !text.isCut()) {
+                    if (!started) {
+                        qsizetype blank = 0;
+                        while (blank < piece.size() && piece[blank].isSpace())
+                            ++blank;
+                        piece = piece.sliced(blank);
+                        started = !piece.isEmpty();
+                    }
+                    const auto lineEnd = std::find_if(piece.begin(), piece.end(), [](QChar c) {
+                        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+                    });
+                    if (lineEnd != piece.end()) {
+                        piece = piece.first(lineEnd - piece.begin());
+                        ended = true;
+                    }
+                    text.append(piece);
+                } else if (!firstLine && !text.isCut()) {
+                    text.append(piece);
+                }
             } else if (xml_.isStartElement()) {
                 skipElement();
             } else if (xml_.isEndElement()) {
@@ -119,15 +144,43 @@ private:
         return text.result();
     }
 
+    // One text of a programme in one of its languages: the first that holds anything is
+    // kept until one in the desktop's language comes.
+    struct LocalisedText {
+        QString text;
+        bool matched = false;
+    };
+
+    void readLocalised(LocalisedText& kept, qsizetype maxChars, bool firstLine = false)
+    {
+        const QStringView lang = xml_.attributes().value(QLatin1StringView("lang"));
+        const bool matches = !scope_.language.isEmpty()
+                             && lang.split(u'-').front().split(u'_').front().compare(scope_.language, Qt::CaseInsensitive) == 0;
+        if (kept.matched || (!kept.text.isEmpty() && !matches)) {
+            skipElement();
+            return;
+        }
+        QString text = readText(maxChars, firstLine);
+        if (!text.isEmpty())
+            kept = {std::move(text), matches};
+    }
+
     void readChannel()
     {
         const QString id = xml_.attributes().value(QLatin1StringView("id")).toString();
         QStringList names;
+        QString icon;
         while (nextStartElement()) {
-            if (xml_.name() == u"display-name" && names.size() < kMaxDisplayNames)
+            if (xml_.name() == u"display-name" && names.size() < kMaxDisplayNames) {
                 names.append(readText(kMaxNameChars));
-            else
+            } else if (xml_.name() == u"icon" && icon.isEmpty()) {
+                const QStringView src = xml_.attributes().value(QLatin1StringView("src")).trimmed();
+                if (src.size() <= kMaxIconChars)
+                    icon = src.toString();
                 skipElement();
+            } else {
+                skipElement();
+            }
         }
         const QString key = foldedId(id);
         if (key.isEmpty())
@@ -138,7 +191,7 @@ private:
         if (!wanted)
             return;
         wantedGuideIds_.insert(key);
-        into_.addChannel(id, names);
+        into_.addChannel(id, names, icon);
     }
 
     void readProgramme(ReadReport& report)
@@ -156,33 +209,43 @@ private:
             wantedGuideIds_.insert(key);
             into_.addChannel(key, {});
         }
+        // The stop is optional: without one the programme lasts until the channel's next.
         const std::optional<qint64> start = parseXmltvTime(attributes.value(QLatin1StringView("start")));
-        const std::optional<qint64> stop = parseXmltvTime(attributes.value(QLatin1StringView("stop")));
+        const QStringView stopText = attributes.value(QLatin1StringView("stop"));
+        const std::optional<qint64> stop = stopText.trimmed().isEmpty() ? kOpenEnd : parseXmltvTime(stopText);
         if (!start || !stop || *stop <= *start) {
             ++report.skippedProgrammes;
             skipElement();
             return;
         }
-        if (*stop < scope_.nowMs - scope_.keepBeforeMs || *start > scope_.nowMs + scope_.keepAheadMs) {
+        // Times shown on a shifted channel are the guide's moved by up to this much.
+        const qint64 slack = scope_.wanted.maxShiftMs;
+        const qint64 endsBy = *stop == kOpenEnd ? *start + kOpenProgrammeMs : *stop;
+        if (endsBy < scope_.nowMs - scope_.keepBeforeMs - slack || *start > scope_.nowMs + scope_.keepAheadMs + slack) {
             skipElement();
             return;
         }
-        QString title;
-        bool titled = false;
+        LocalisedText title;
+        LocalisedText subTitle;
+        LocalisedText description;
         while (nextStartElement()) {
-            if (!titled && xml_.name() == u"title") {
-                titled = true;
-                title = readText(kMaxTitleChars);
-            } else
+            if (xml_.name() == u"title")
+                readLocalised(title, kMaxTitleChars);
+            else if (xml_.name() == u"sub-title")
+                readLocalised(subTitle, kMaxTitleChars);
+            else if (xml_.name() == u"desc")
+                readLocalised(description, kMaxDescriptionChars, true);
+            else
                 skipElement();
         }
         if (xml_.hasError())
             return;
-        if (title.isEmpty()) {
+        if (title.text.isEmpty()) {
             ++report.skippedProgrammes;
             return;
         }
-        into_.addProgramme(key, Programme{*start, *stop, title});
+        into_.addProgramme(key, Programme{*start, *stop, std::move(title.text), std::move(subTitle.text),
+                                          std::move(description.text)});
     }
 
     QXmlStreamReader xml_;
@@ -214,6 +277,11 @@ ReadReport readGuarded(QIODevice& device, const ReadScope& scope, GuideData& int
 }
 
 }  // namespace
+
+QString desktopLanguage()
+{
+    return QLocale::languageToCode(QLocale().language(), QLocale::ISO639Part1);
+}
 
 bool isBadGuide(ReadResult result)
 {

@@ -21,13 +21,24 @@ inline constexpr qint64 kMaxTextRunUnits = 32 * 1024;
 inline constexpr qint64 kMaxMarkupUnits = 1024 * 1024;
 // Display names kept of one guide channel.
 inline constexpr int kMaxDisplayNames = 32;
+// A channel icon's address longer than this is not kept.
+inline constexpr qsizetype kMaxIconChars = 2048;
+// A programme without a stop may run on for this long (until the channel's next one).
+inline constexpr qint64 kOpenProgrammeMs = 24LL * 3600 * 1000;
+
+// The desktop's language as XMLTV's "lang" attributes name languages ("de", "en").
+QString desktopLanguage();
 
 // What a read keeps.
 struct ReadScope {
     WantedChannels wanted;
     qint64 nowMs = 0;
-    qint64 keepBeforeMs = 2LL * 3600 * 1000;   // programmes that ended up to this long ago
-    qint64 keepAheadMs = 36LL * 3600 * 1000;   // programmes that start up to this far ahead
+    // Programmes that ended up to this long ago, and that start up to this far ahead (both
+    // widened by the largest shift of a wanted channel).
+    qint64 keepBeforeMs = 2LL * 3600 * 1000;
+    qint64 keepAheadMs = 36LL * 3600 * 1000;
+    // Titles, sub-titles and descriptions in this language are taken over the first one.
+    QString language = desktopLanguage();
     qint64 maxInflatedBytes = kMaxInflatedBytes;
     // Set from another thread to end the read early (the result is then Cancelled).
     const std::atomic<bool>* cancel = nullptr;

@@ -30,7 +30,9 @@ guide::ChannelKey Form1::guideChannel(int masterRow) const
     key.name = row[cat::Column::Name];
     // A playlist's record carries its extras (tvg-id among them) in a fifth column;
     // without one the guide matches by name.
-    key.tvgId = cat::parseExtras(row[cat::Column::Extras]).tvgId;
+    const cat::ChannelExtras extras = cat::parseExtras(row[cat::Column::Extras]);
+    key.tvgId = extras.tvgId;
+    key.shiftMs = guide::guideShiftMs(extras.tvgShift);
     return key;
 }
 

@@ -255,5 +255,47 @@ TEST_F(GuidePlaylist, TheHeaderGuideShowsInToolTipsAndBannerAndAStartWithoutTheS
         ADD_FAILURE() << "message shown: " << qPrintable(m.text);
 }
 
+// A guide that leaves out stops, as the format allows, and a channel whose playlist entry
+// shifts its guide by an hour.
+TEST_F(GuidePlaylist, ProgrammesWithoutStopShowNowAndNextAndAShiftedChannelItsOwnTimes)
+{
+    const QByteArray root = server->root();
+    server->on("/list.m3u",
+               HttpReply::answer(200,
+                                 "#EXTM3U url-tvg=\"" + root + "/guide.xml.gz\"\r\n"
+                                 "#EXTINF:-1 tvg-id=\"One.TV\" group-title=\"News\",One Television\r\n"
+                                 "http://127.0.0.1:9/one.m3u8\r\n"
+                                 "#EXTINF:-1 tvg-shift=\"1\" group-title=\"Films\",Cin\xC3\xA9ma Deux\r\n"
+                                 "http://127.0.0.1:9/two.m3u8\r\n"));
+    const qint64 hour = 60 * kMinuteMs;
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>\n"
+        "<channel id=\"one.tv\"><display-name>Channel One</display-name></channel>\n"
+        "<channel id=\"deux\"><display-name>Zwei</display-name><display-name>cinema-deux</display-name></channel>\n"
+        "<programme start=\"" + xmltvTime(startOfNow - 90 * kMinuteMs, 60) + "\" channel=\"one.tv\"><title>Earlier</title></programme>\n"
+        "<programme start=\"" + xmltvTime(startOfNow, 60) + "\" channel=\"one.tv\"><title>News</title>"
+        "<sub-title>Headlines</sub-title><desc>First line.\nSecond line.</desc></programme>\n"
+        "<programme start=\"" + xmltvTime(nextStart, 60) + "\" channel=\"one.tv\"><title>The Late Film</title></programme>\n"
+        "<programme start=\"" + xmltvTime(startOfNow - hour, -300) + "\" stop=\"" + xmltvTime(nextStart - hour, -300)
+        + "\" channel=\"deux\"><title>Journal</title></programme>\n"
+        "<programme start=\"" + xmltvTime(nextStart - hour, -300) + "\" stop=\"" + xmltvTime(nextStop - hour, -300)
+        + "\" channel=\"deux\"><title>Documentaire</title></programme>\n</tv>\n";
+    server->on("/guide.xml.gz", HttpReply::answer(200, gzipped(xml)));
+
+    start();
+    WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 2, 20000);
+    const QString oneNow = line("Now", startOfNow, nextStart, QStringLiteral("News"));
+    const QString oneNext = QStringLiteral("Next from ") + tokyoClock(nextStart) + QStringLiteral(" The Late Film");
+    WAIT_EXPECT_EQ_WITHIN(form->lumoButtons_H1[0]->toolTip(), oneNow + u'\n' + oneNext, 20000);
+    EXPECT_EQ(form->lumoButtons_H1[1]->toolTip(), deuxTip());
+
+    emit form->lumoButtons_H1[0]->Click();
+    EXPECT_TRUE(banner()->isVisible());
+    EXPECT_EQ(banner()->text(),
+              QStringLiteral("1  One Television\n") + oneNow + QStringLiteral("\nHeadlines\nFirst line.\n") + oneNext);
+    emit form->lumoButtons_H1[1]->Click();
+    EXPECT_EQ(banner()->text(), QStringLiteral("2  Cin\u00e9ma Deux\n") + deuxTip());
+}
+
 }  // namespace
 }  // namespace vistrelo::test

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QLocale>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -445,6 +448,149 @@ TEST_P(HostileRead, IsBoundedInMemoryAndKeepsOnlyCappedText)
 
 INSTANTIATE_TEST_SUITE_P(Guides, HostileRead, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Guides as the world writes them ------------------------------------------------------
+
+// A programme as the banner shows it: "Now ..." with its sub-title and description lines,
+// then "Next ...".
+QString shown(const g::NowNext& n)
+{
+    QStringList lines;
+    if (n.now) {
+        lines.append(g::formatNow(*n.now));
+        if (!n.now->subTitle.isEmpty())
+            lines.append(QStringLiteral("  ") + n.now->subTitle);
+        if (!n.now->description.isEmpty())
+            lines.append(QStringLiteral("  ") + n.now->description);
+    }
+    if (n.next)
+        lines.append(g::formatNext(*n.next));
+    return lines.join(u'\n');
+}
+
+QByteArray tv(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n" + body + "</tv>\n";
+}
+
+// Times below are Berlin's (+0100); the test runs at 19:30 there (18:30 UTC).
+struct GuideForm {
+    const char* name;
+    QByteArray xml;
+    g::ChannelKey channel;
+    QString shown;  // at fixtureNow()
+    QString language = QStringLiteral("en");
+    QString icon = {};
+};
+
+const GuideForm kGuideForms[] = {
+    {"no_stop_lasts_until_the_next_and_the_last_runs_on",
+     tv("<channel id=\"a\"><display-name>A</display-name></channel>\n"
+        "<programme start=\"20261213180000 +0100\" channel=\"a\"><title>Early</title></programme>\n"
+        "<programme start=\"20261213190000 +0100\" channel=\"a\"><title>Current</title></programme>\n"
+        "<programme start=\"20261213201500 +0100\" stop=\"\" channel=\"a\"><title>Last</title></programme>\n"),
+     {QStringLiteral("a"), QString()}, QStringLiteral("Now 19:00\u201320:15 Current\nNext from 20:15 Last")},
+    {"current_without_stop_is_the_last",
+     tv("<programme start=\"20261213183000 +0100\" stop=\"20261213190000 +0100\" channel=\"a\"><title>Before</title></programme>\n"
+        "<programme start=\"20261213190000 +0100\" channel=\"a\"><title>Open</title></programme>\n"),
+     {QStringLiteral("a"), QString()}, QStringLiteral("Now from 19:00 Open")},
+    {"truncated_times_without_zone_are_utc",
+     tv("<programme start=\"202612131800\" stop=\"2026121319\" channel=\"a\"><title>Minutes</title></programme>\n"
+        "<programme start=\"20261213190000\" stop=\"20261214\" channel=\"a\"><title>Till midnight</title></programme>\n"),
+     {QStringLiteral("a"), QString()}, QStringLiteral("Now 19:00\u201320:00 Minutes\nNext 20:00\u201301:00 Till midnight")},
+    {"every_display_name_matches",
+     tv("<channel id=\"daserste.de\"><display-name>ARD</display-name><display-name lang=\"de\">Das Erste</display-name>"
+        "<display-name>Das Erste HD</display-name><icon src=\"http://127.0.0.1:9/erste.png\"/><icon src=\"http://127.0.0.1:9/2.png\"/></channel>\n"
+        "<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"daserste.de\"><title>Tagesschau</title></programme>\n"),
+     {QString(), QStringLiteral("Das Erste;Germany")}, QStringLiteral("Now 19:00\u201320:00 Tagesschau"), QStringLiteral("en"),
+     QStringLiteral("http://127.0.0.1:9/erste.png")},
+    {"titles_in_two_languages_take_the_desktops",
+     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n"
+     "<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"a\">\r\n"
+     "  <title lang=\"en\">Evening News</title><title lang=\"de-DE\">Abendnachrichten</title>\r\n"
+     "  <sub-title lang=\"en\">Part 1</sub-title><sub-title lang=\"DE\">Teil 1</sub-title>\r\n"
+     "  <desc lang=\"en\">Today.</desc><desc lang=\"de\">\r\n\r\n  Heute  im\r\nStudio: alles.\r\nZweite Zeile</desc>\r\n"
+     "</programme>\r\n</tv>\r\n",
+     {QStringLiteral("a"), QString()}, QStringLiteral("Now 19:00\u201320:00 Abendnachrichten\n  Teil 1\n  Heute im"),
+     QStringLiteral("de")},
+    {"no_text_in_the_desktops_language_takes_the_first",
+     tv("<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"a\">"
+        "<title lang=\"fr\"></title><title lang=\"fr\">Le Journal</title><title lang=\"en\">The News</title>"
+        "<desc lang=\"fr\">Une ligne</desc></programme>\n"),
+     {QStringLiteral("a"), QString()}, QStringLiteral("Now 19:00\u201320:00 Le Journal\n  Une ligne"), QStringLiteral("de")},
+    {"doctype_is_read",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>"
+     "<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"a\"><title>T\xE9l\xE9</title></programme></tv>",
+     {QStringLiteral("a"), QString()}, QStringLiteral("Now 19:00\u201320:00 T\u00E9l\u00E9")},
+    {"shifted_channel_reaches_past_the_kept_window",
+     tv("<programme start=\"20261213160000 +0100\" stop=\"20261213170000 +0100\" channel=\"a\"><title>Three hours on</title></programme>\n"
+        "<programme start=\"20261213170000 +0100\" stop=\"20261213173000 +0100\" channel=\"a\"><title>After</title></programme>\n"),
+     {QStringLiteral("a"), QString(), 3 * 3600 * 1000}, QStringLiteral("Now 19:00\u201320:00 Three hours on\nNext 20:00\u201320:30 After")},
+    {"negative_fractional_shift",
+     tv("<programme start=\"20261213203000 +0100\" stop=\"20261213213000 +0100\" channel=\"a\"><title>Earlier here</title></programme>\n"),
+     {QStringLiteral("a"), QString(), -90 * 60 * 1000}, QStringLiteral("Now 19:00\u201320:00 Earlier here")},
+};
+
+void PrintTo(const GuideForm& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GuideForms : public ::testing::TestWithParam<GuideForm> {};
+
+TEST_P(GuideForms, ShowNowAndNextAsMeant)
+{
+    const GuideForm& form = GetParam();
+    g::ReadScope scope = fixtureScope();
+    scope.wanted = g::WantedChannels::of({form.channel});
+    scope.language = form.language;
+    const Read r = readBytes(form.xml, scope);
+    EXPECT_EQ(r.report.result, g::ReadResult::Complete) << r.report.message.toStdString();
+    EXPECT_EQ(r.report.skippedProgrammes, 0);
+    EXPECT_EQ(shown(r.data.nowNext(form.channel, fixtureNow())), form.shown);
+    EXPECT_EQ(r.data.iconFor(form.channel), form.icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, GuideForms, ::testing::ValuesIn(kGuideForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GuideRead, TheDesktopLanguageIsTheDefault)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Austria));
+    EXPECT_EQ(g::ReadScope().language, "de");
+    QLocale::setDefault(before);
+}
+
+TEST(GuideRead, NothingADoctypeNamesIsFetched)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray at = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE tv SYSTEM \"" + at + "/xmltv.dtd\" [\n"
+                           "  <!ENTITY remote SYSTEM \"" + at + "/entity\">\n  <!ENTITY % params SYSTEM \"" + at + "/params\">\n"
+                           "  %params;\n]>\n<tv>"
+                           "<programme start=\"20261213190000 +0100\" channel=\"a\"><title>&remote;Kept</title></programme></tv>";
+    g::ReadScope scope = fixtureScope();
+    scope.wanted = g::WantedChannels::of({{QStringLiteral("a"), QString()}});
+    const Read r = readBytes(xml, scope);
+    EXPECT_EQ(titles(r.data, "a"), QStringList{"Kept"}) << r.report.message.toStdString();
+    // A connection made during the read would wait in the listen queue.
+    EXPECT_FALSE(server.waitForNewConnection(0));
+    EXPECT_FALSE(server.hasPendingConnections());
+}
+
+TEST(GuideShift, HoursAsPlaylistsWriteThem)
+{
+    const struct {
+        const char* text;
+        qint64 ms;
+    } cases[] = {{"2", 7200000}, {"-1.5", -5400000}, {"+0,5", 1800000}, {" 24 ", 86400000}, {"", 0},
+                 {"25", 0},      {"abc", 0},         {"nan", 0},        {"inf", 0},          {"1e300", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(g::guideShiftMs(QString::fromLatin1(c.text)), c.ms) << c.text;
+    EXPECT_EQ(g::WantedChannels::of({{"a", "A", -5400000}, {"b", "B", 3600000}}).maxShiftMs, 5400000);
+}
 
 TEST(GuideData, RepeatsAreDroppedAndAnOverrunEndsWhereTheNextProgrammeBegins)
 {

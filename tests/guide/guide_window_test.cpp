@@ -68,7 +68,9 @@ TEST_F(GuideWindow, TheBannerShowsOnAChannelSwitchAboveThePictureAndFades)
     form->show();
     emit form->lumoButtons_H1[0]->Click();
     EXPECT_TRUE(banner()->isVisible());
-    EXPECT_EQ(banner()->text(), QStringLiteral("1  Das Erste\n") + kErsteTip);
+    // The current programme's description under it; the tool tip keeps to now and next.
+    EXPECT_EQ(banner()->text(), QStringLiteral("1  Das Erste\nNow 19:00\u201320:00 Tagesschau & Wetter\nNachrichten\n"
+                                               "Next 20:00\u201321:30 Tatort: <Der Fall>"));
     // 19:30 in a programme from 19:00 to 20:00.
     EXPECT_DOUBLE_EQ(banner()->progress()->fraction(), 0.5);
 
