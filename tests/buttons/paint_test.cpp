@@ -1,6 +1,5 @@
 #include "button_fixture.h"
 
-#include <functional>
 
 namespace vistrelo::test {
 namespace {
@@ -36,36 +35,36 @@ TEST_F(Paint, DisabledStyle2CommandButtonHasNoShine)
     EXPECT_EQ(pixelAt(probe(b).surface(), 50, 16), face);
 }
 
-// The face a style shows in a state, read in the middle of a captionless button; style 2's
-// shine darkens row 15 of 30 by 12.
+// The face a style shows in a state, read in the middle of a captionless button of back
+// colour kBack and hover colour kHover (written 0xBBGGRR). Style 2 brightens its face by 48
+// and its shine darkens row 15 of 30 by 12; style 7 brightens by 31.
 struct FaceCase {
     const char* name;
     ButtonStyle style;
     const char* state;
-    std::function<Colour(Colour B, Colour H)> expected;
+    Colour expected;
 };
 
 const Colour kBack = 0xC08040;
 const Colour kHover = 0x4080C0;
 
 const FaceCase kFaceCases[] = {
-    {"Style0Normal", ButtonStyle::Classic, "normal", [](Colour B, Colour) { return B; }},
-    {"Style0Hover", ButtonStyle::Classic, "hover", [](Colour, Colour H) { return H; }},
-    {"Style0Pressed", ButtonStyle::Classic, "pressed", [](Colour B, Colour) { return B; }},
-    {"Style0Checked", ButtonStyle::Classic, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
-    {"Style4Checked", ButtonStyle::SingleFrame, "checked", [](Colour, Colour) { return Colour(0xE0E0DF); }},
-    {"Style2Normal", ButtonStyle::RoundedBevel, "normal", [](Colour B, Colour) { return Shade(Shade(B, 48, true), -12, true); }},
-    {"Style2Hover", ButtonStyle::RoundedBevel, "hover", [](Colour, Colour H) { return Shade(Shade(H, 48, true), -12, true); }},
-    {"Style2Pressed", ButtonStyle::RoundedBevel, "pressed",
-     [](Colour B, Colour) { return Shade(Shade(Shade(B, 48, true), -32, true), -12, true); }},
-    {"Style2Checked", ButtonStyle::RoundedBevel, "checked", [](Colour, Colour) { return Shade(Shade(0xFFFFFF, -32, true), -12, true); }},
-    {"Style3Normal", ButtonStyle::ThinFrame, "normal", [](Colour B, Colour) { return B; }},
-    {"Style3Pressed", ButtonStyle::ThinFrame, "pressed", [](Colour, Colour) { return Colour(0x8D8D8C); }},
-    {"Style3Checked", ButtonStyle::ThinFrame, "checked", [](Colour, Colour) { return Colour(0xADADAB); }},
-    {"Style7Normal", ButtonStyle::Darkening, "normal", [](Colour B, Colour) { return Shade(B, 31, false); }},
-    {"Style7Hover", ButtonStyle::Darkening, "hover", [](Colour, Colour H) { return Shade(H, 31, false); }},
-    {"Style7Pressed", ButtonStyle::Darkening, "pressed", [](Colour, Colour) { return Colour(0x717170); }},
-    {"Style7Checked", ButtonStyle::Darkening, "checked", [](Colour, Colour) { return Colour(0x8B9190); }},
+    {"Style0Normal", ButtonStyle::Classic, "normal", 0xC08040},
+    {"Style0Hover", ButtonStyle::Classic, "hover", 0x4080C0},
+    {"Style0Pressed", ButtonStyle::Classic, "pressed", 0xC08040},
+    {"Style0Checked", ButtonStyle::Classic, "checked", 0xE0E0DF},
+    {"Style4Checked", ButtonStyle::SingleFrame, "checked", 0xE0E0DF},
+    {"Style2Normal", ButtonStyle::RoundedBevel, "normal", 0xE3A664},
+    {"Style2Hover", ButtonStyle::RoundedBevel, "hover", 0x4BA6E4},
+    {"Style2Pressed", ButtonStyle::RoundedBevel, "pressed", 0xBF8744},
+    {"Style2Checked", ButtonStyle::RoundedBevel, "checked", 0xCAD5D3},
+    {"Style3Normal", ButtonStyle::ThinFrame, "normal", 0xC08040},
+    {"Style3Pressed", ButtonStyle::ThinFrame, "pressed", 0x8D8D8C},
+    {"Style3Checked", ButtonStyle::ThinFrame, "checked", 0xADADAB},
+    {"Style7Normal", ButtonStyle::Darkening, "normal", 0xE0A05F},
+    {"Style7Hover", ButtonStyle::Darkening, "hover", 0x5FA0DF},
+    {"Style7Pressed", ButtonStyle::Darkening, "pressed", 0x717170},
+    {"Style7Checked", ButtonStyle::Darkening, "checked", 0x8B9190},
 };
 
 class FaceColourTest : public ButtonFixture, public ::testing::WithParamInterface<FaceCase> {};
@@ -90,7 +89,7 @@ TEST_P(FaceColourTest, FillsTheFaceWithTheStylesColour)
         button->setValue(true);
     }
     button->Refresh();
-    EXPECT_EQ(pixelAt(p.surface(), 50, 15), c.expected(kBack, kHover)) << std::hex << pixelAt(p.surface(), 50, 15);
+    EXPECT_EQ(pixelAt(p.surface(), 50, 15), c.expected) << std::hex << pixelAt(p.surface(), 50, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, FaceColourTest, ::testing::ValuesIn(kFaceCases),

@@ -83,19 +83,57 @@ TEST_F(ScreenSaver, ACookieStillOnItsWayWhenTheProgramEndsIsGivenBackOnArrival)
     EXPECT_TRUE(saver.held.empty());
 }
 
+// Names no X display while it lives: the X form would suspend the screen saver of whoever
+// runs the tests.
+class NoDisplay {
+public:
+    NoDisplay() : wasSet_(qEnvironmentVariableIsSet("DISPLAY")), previous_(qgetenv("DISPLAY"))
+    {
+        qunsetenv("DISPLAY");
+    }
+    ~NoDisplay()
+    {
+        if (wasSet_)
+            qputenv("DISPLAY", previous_);
+    }
+    NoDisplay(const NoDisplay&) = delete;
+    NoDisplay& operator=(const NoDisplay&) = delete;
+
+private:
+    bool wasSet_;
+    QByteArray previous_;
+};
+
 TEST(ScreenSaverChoice, WithoutTheServiceTheDesktopsBusIsNotUsed)
 {
+    const NoDisplay noDisplay;
     PrivateBus bus;
     ASSERT_TRUE(bus.running());
-    const auto inhibitor = dt::makeScreenSaverInhibitor(bus.connection(QStringLiteral("lonely")));
-    EXPECT_NE(inhibitor->kind(), "org.freedesktop.ScreenSaver");
+    const QDBusConnection program = bus.connection(QStringLiteral("program"));
+    const auto inhibitor = dt::makeScreenSaverInhibitor(program);
+    EXPECT_EQ(inhibitor->kind(), "none");
+
+    // The service comes up after the choice; the inhibitor chosen without it never calls it.
+    TestScreenSaver saver;
+    QDBusConnection desktop = bus.connection(QStringLiteral("desktop"));
+    ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
     inhibitor->inhibit();
     inhibitor->release();
+    inhibitor->inhibit();
+    // A call of the program's own connection, answered after any it sent before.
+    const QDBusMessage marker =
+        callOnBus(program, QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                  QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"), {quint32(0)});
+    ASSERT_EQ(marker.type(), QDBusMessage::ReplyMessage) << marker.errorMessage().toStdString();
+    EXPECT_TRUE(saver.applications.isEmpty());
+    EXPECT_EQ(saver.released, std::vector<quint32>{0});
 }
 
 TEST(ScreenSaverChoice, WithoutABusOrDisplayNothingIsDone)
 {
-    qunsetenv("DISPLAY");
+    const NoDisplay noDisplay;
     const auto inhibitor = dt::makeScreenSaverInhibitor(
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
     EXPECT_EQ(inhibitor->kind(), "none");
