@@ -68,31 +68,46 @@ TEST(VolumeArithmetic, PercentsBecomeLevelsInsideTheRange)
     }
 }
 
+// A press of the minus or plus button on a control of 0..200, so that every half percent is
+// a whole level: the target the button asks for from the percent shown, and the level the
+// control holds afterwards. No target, no write.
 TEST(VolumeArithmetic, ButtonsStepFiveWithinZeroToHundred)
 {
     struct Case {
         const char* name;
-        qint16 current;
+        double start;  // percent
         int index;
         std::optional<qint16> target;
+        double after;  // percent
     };
     const Case cases[] = {
-        {"minus at 0 does nothing", 0, Lower, std::nullopt},
-        {"minus at 4 does nothing", 4, Lower, std::nullopt},
-        {"minus at 5 gives 0", 5, Lower, 0},
-        {"minus steps five", 50, Lower, 45},
-        {"minus past full steps from where it is", 120, Lower, 115},
-        {"plus at 0", 0, Raise, 5},
-        {"plus steps five", 50, Raise, 55},
-        {"plus at 95 reaches 100", 95, Raise, 100},
-        {"plus at 97 is capped at 100", 97, Raise, 100},
-        {"plus at 100 asks for 100", 100, Raise, 100},
-        {"plus past full does not lower", 120, Raise, std::nullopt},
-        {"no such button", 50, 2, std::nullopt},
+        {"minus at 0 does nothing", 0, Lower, std::nullopt, 0},
+        {"minus at 1 does nothing", 1, Lower, std::nullopt, 1},
+        {"minus at 2.5, shown as 2, does nothing", 2.5, Lower, std::nullopt, 2.5},
+        {"minus at 4 does nothing", 4, Lower, std::nullopt, 4},
+        {"minus at 4.5, shown as 4, does nothing", 4.5, Lower, std::nullopt, 4.5},
+        {"minus at 5 gives 0", 5, Lower, 0, 0},
+        {"minus at 7 gives 2", 7, Lower, 2, 2},
+        {"minus steps five", 50, Lower, 45, 45},
+        {"minus past full steps from where it is, held at full", 120, Lower, 115, 100},
+        {"plus at 0", 0, Raise, 5, 5},
+        {"plus steps five", 50, Raise, 55, 55},
+        {"plus from 50.5 steps from the shown 50", 50.5, Raise, 55, 55},
+        {"plus at 92 reaches 97", 92, Raise, 97, 97},
+        {"plus at 95 reaches 100", 95, Raise, 100, 100},
+        {"plus at 97 is capped at 100", 97, Raise, 100, 100},
+        {"plus at 100 asks for 100", 100, Raise, 100, 100},
+        {"plus past full does not lower", 120, Raise, std::nullopt, 120},
+        {"no such button", 50, 2, std::nullopt, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(volumeButtonTarget(c.current, c.index), c.target);
+        MemoryMixer mixer{200, static_cast<quint32>(c.start * 2)};
+        volumeControl control{mixer};
+        EXPECT_EQ(volumeButtonTarget(control.getMasterVolume(), c.index), c.target);
+        control.pressVolumeButton(c.index);
+        EXPECT_EQ(mixer.level() / 2.0, c.after);
+        EXPECT_EQ(mixer.writes(), c.target ? 1 : 0);
     }
 }
 
@@ -129,61 +144,6 @@ protected:
     void setPercent(double percent) { mixer.setLevel(static_cast<quint32>(percent * 2)); }
     double percent() const { return mixer.level() / 2.0; }
 };
-
-TEST_F(VolumeControlTest, MinusStepsDownToZeroAndNoFurther)
-{
-    setPercent(17);
-    const double expected[] = {12, 7, 2, 2, 2};
-    for (double e : expected) {
-        control.pressVolumeButton(Lower);
-        EXPECT_EQ(percent(), e);
-    }
-    EXPECT_EQ(mixer.writes(), 3);
-
-    setPercent(5);
-    control.pressVolumeButton(Lower);
-    EXPECT_EQ(percent(), 0);
-}
-
-TEST_F(VolumeControlTest, MinusBelowFivePercentWritesNothing)
-{
-    for (double start : {0.0, 1.0, 2.5, 4.0, 4.5}) {
-        SCOPED_TRACE(start);
-        setPercent(start);
-        control.pressVolumeButton(Lower);
-        EXPECT_EQ(percent(), start);
-    }
-    EXPECT_EQ(mixer.writes(), 0);
-}
-
-TEST_F(VolumeControlTest, PlusStepsUpAndStopsAtFull)
-{
-    setPercent(87);
-    const double expected[] = {92, 97, 100, 100};
-    for (double e : expected) {
-        control.pressVolumeButton(Raise);
-        EXPECT_EQ(percent(), e);
-    }
-}
-
-TEST_F(VolumeControlTest, OverAmplifiedLevelIsNeverRaisedFurtherNorLoweredByPlus)
-{
-    setPercent(120);
-    EXPECT_EQ(control.getMasterVolume(), 120);
-    control.pressVolumeButton(Raise);
-    EXPECT_EQ(percent(), 120);
-    EXPECT_EQ(mixer.writes(), 0);
-    control.pressVolumeButton(Lower);
-    EXPECT_EQ(percent(), 100);
-}
-
-TEST_F(VolumeControlTest, SteppingFromAHalfPercentUsesTheShownPercent)
-{
-    setPercent(50.5);
-    EXPECT_EQ(control.getMasterVolume(), 50);
-    control.pressVolumeButton(Raise);
-    EXPECT_EQ(percent(), 55);
-}
 
 TEST_F(VolumeControlTest, NoControlReadsZeroAndWritesNothing)
 {
