@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
@@ -307,12 +306,9 @@ TEST(MainWindowButtons, AChannelButtonAnswersARealClick)
 {
     ScopedWorkingFolder folder;
     MessageRecorder messages;
-    {
-        QFile f(folder.file(QStringLiteral("uninit.dll")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // Rows of type "r" are marked as played without reaching the player.
-        f.write("A`rtsp://127.0.0.1:9/a`r`}B`rtsp://127.0.0.1:9/b`r`}C`rtsp://127.0.0.1:9/c`r`\r\n");
-    }
+    // Rows of type "r" are marked as played without reaching the player.
+    ASSERT_TRUE(folder.writeCatalogueFile(
+        "A`rtsp://127.0.0.1:9/a`r`}B`rtsp://127.0.0.1:9/b`r`}C`rtsp://127.0.0.1:9/c`r`\r\n"));
     Form1 form;
     form.loadChannelsFromFile();
     bool favourites = false;

@@ -22,18 +22,8 @@ protected:
     // what is pending (the channel played last) when it goes.
     void TearDown() override { form.reset(); }
 
-    void writeCatalogue(const QByteArray& text)
-    {
-        QFile f(folder.file(QStringLiteral("uninit.dll")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text + "\r\n");
-    }
-
-    QByteArray catalogueBytes() const
-    {
-        QFile f(folder.file(QStringLiteral("uninit.dll")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void writeCatalogue(const QByteArray& text) { ASSERT_TRUE(folder.writeCatalogueFile(text + "\r\n")); }
+    QByteArray catalogueBytes() const { return folder.catalogueFile(); }
 
     // A catalogue of `n` channels named "C0".."C<n-1>".
     static QByteArray numberedCatalogue(int n)

@@ -1,6 +1,7 @@
 #include "support/message_recorder.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace vistrelo::test {
 
@@ -19,6 +20,18 @@ ScopedWorkingFolder::ScopedWorkingFolder() : previous_(QDir::currentPath())
 ScopedWorkingFolder::~ScopedWorkingFolder()
 {
     QDir::setCurrent(previous_);
+}
+
+bool ScopedWorkingFolder::writeCatalogueFile(const QByteArray& bytes) const
+{
+    QFile f(file(QStringLiteral("uninit.dll")));
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ScopedWorkingFolder::catalogueFile() const
+{
+    QFile f(file(QStringLiteral("uninit.dll")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 }  // namespace vistrelo::test

@@ -27,6 +27,10 @@ public:
     ~ScopedWorkingFolder();
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
+    // The channel database file here, "uninit.dll": written with `bytes` as given; read
+    // whole, "<missing>" when it cannot be read.
+    bool writeCatalogueFile(const QByteArray& bytes) const;
+    QByteArray catalogueFile() const;
 
 private:
     QTemporaryDir dir_;

@@ -4,6 +4,7 @@
 #include "shell/form1.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
+#include "support/program_files.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
 #include "form5_texts.h"
@@ -75,15 +76,7 @@ protected:
 
     void writeFile(const QString& name, const QByteArray& bytes)
     {
-        QFile f(folder.file(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    QByteArray savedFile() const
-    {
-        QFile f(folder.file(QStringLiteral("uninit.dll")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        ASSERT_TRUE(vistrelo::test::writeFile(folder.file(name), bytes));
     }
 
     void runUpdate()
@@ -100,10 +93,10 @@ TEST_F(PlaylistUpdate, AddressInTheSettingIsFetchedConvertedAndListed)
 {
     server.on("/my/list.m3u", HttpReply::answer(200, kPlaylist));
     setPlaylist(QString::fromLatin1(server.root() + "/my/list.m3u"));
-    writeFile("uninit.dll", "Old`u``\r\n");
+    ASSERT_TRUE(folder.writeCatalogueFile("Old`u``\r\n"));
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kUpdated);
-    EXPECT_EQ(savedFile(), kCatalogue + "\r\n");
+    EXPECT_EQ(folder.catalogueFile(), kCatalogue + "\r\n");
     EXPECT_TRUE(server.requestsFor("/svc/list.php").isEmpty());
     EXPECT_EQ(main->cntMaster, 2);
     EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "Alpha, the first;France");
@@ -120,7 +113,7 @@ TEST_F(PlaylistUpdate, FileInTheSettingIsReadDirectly)
     setPlaylist(folder.file("mine.m3u8"));
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kUpdated);
-    EXPECT_EQ(savedFile(), kCatalogue + "\r\n");
+    EXPECT_EQ(folder.catalogueFile(), kCatalogue + "\r\n");
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -162,10 +155,10 @@ class PlaylistFailure : public PlaylistUpdate, public ::testing::WithParamInterf
 TEST_P(PlaylistFailure, KeepsTheSavedListWithTheFailureNotice)
 {
     setPlaylist(GetParam().setting(server, folder.path()));
-    writeFile("uninit.dll", "Saved;Land`http://127.0.0.1:9/s``\r\n");
+    ASSERT_TRUE(folder.writeCatalogueFile("Saved;Land`http://127.0.0.1:9/s``\r\n"));
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kFailed);
-    EXPECT_EQ(savedFile(), "Saved;Land`http://127.0.0.1:9/s``\r\n");
+    EXPECT_EQ(folder.catalogueFile(), "Saved;Land`http://127.0.0.1:9/s``\r\n");
     EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "Saved;Land");
     EXPECT_TRUE(server.requestsFor("/svc/list.php").isEmpty());
     EXPECT_EQ(update::readPlaylistGuideSetting(), "");
@@ -179,7 +172,7 @@ TEST_F(PlaylistUpdate, ServiceAnswerThatIsAPlaylistIsConverted)
     server.on("/svc/list.php", HttpReply::answer(200, "  " + kPlaylist.mid(3)));
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kUpdated);
-    EXPECT_EQ(savedFile(), kCatalogue + "\r\n");
+    EXPECT_EQ(folder.catalogueFile(), kCatalogue + "\r\n");
 }
 
 TEST_F(PlaylistUpdate, LongPlaylistSaysHowManyAreShown)

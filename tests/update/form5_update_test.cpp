@@ -57,19 +57,6 @@ protected:
         main.reset();
     }
 
-    void writeSavedFile(const QByteArray& bytes)
-    {
-        QFile f(folder.file(QStringLiteral("uninit.dll")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-
-    QByteArray savedFile() const
-    {
-        QFile f(folder.file(QStringLiteral("uninit.dll")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
     // Loads the window with a short first interval and waits for the notice to change.
     void runUpdate()
     {
@@ -104,10 +91,10 @@ TEST_F(UpdateWindow, PrimaryAnswerIsStoredUnchangedAndListed)
 {
     const QByteArray answer = "One;France`http://a/x,y.m3u8``";
     server.on(kPrimaryPath, HttpReply::answer(200, answer));
-    writeSavedFile("Old`u``\r\n");
+    ASSERT_TRUE(folder.writeCatalogueFile("Old`u``\r\n"));
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kUpdated);
-    EXPECT_EQ(savedFile(), answer + "\r\n");
+    EXPECT_EQ(folder.catalogueFile(), answer + "\r\n");
     EXPECT_EQ(main->cntMaster, 1);
     EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "One;France");
     EXPECT_TRUE(main->lumoButtons_H1[0]->Enabled());
@@ -143,7 +130,7 @@ TEST_P(UpdateFallback, SecondaryAnswerIsStoredAndListed)
     server.on(kSecondaryPath, HttpReply::answer(200, "Two`http://b``}Three`http://c``"));
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kUpdated);
-    EXPECT_EQ(savedFile(), "Two`http://b``}Three`http://c``\r\n");
+    EXPECT_EQ(folder.catalogueFile(), "Two`http://b``}Three`http://c``\r\n");
     EXPECT_EQ(main->cntMaster, 2);
     EXPECT_EQ(main->lumoButtons_H1[1]->Caption(), "Three");
 }
@@ -186,11 +173,11 @@ TEST_P(UpdateFailure, SavedListStaysByteForByteAndIsListed)
     }
     // No line end, bytes that are not UTF-8: any rewrite would show.
     const QByteArray saved = "Saved;Italy`http://s/1``}Caf\xe9`http://s/2``1";
-    writeSavedFile(saved);
+    ASSERT_TRUE(folder.writeCatalogueFile(saved));
 
     runUpdate();
     EXPECT_EQ(form->Label1->text(), kFailed);
-    EXPECT_EQ(savedFile(), saved);
+    EXPECT_EQ(folder.catalogueFile(), saved);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"progress_bar.gif", "uninit.dll"}));
     EXPECT_EQ(main->cntMaster, 2);
     EXPECT_EQ(main->lumoButtons_H1[0]->Caption(), "Saved;Italy");
@@ -308,7 +295,7 @@ protected:
     // No line end, bytes that are not UTF-8: any rewrite would show.
     const QByteArray saved = "Saved;Italy`http://s/1``}Caf\xe9`http://s/2``1";
 
-    void SetUp() override { writeSavedFile(saved); }
+    void SetUp() override { ASSERT_TRUE(folder.writeCatalogueFile(saved)); }
 
     // Runs the update while a 50 ms timer and the animation are watched.
     Watched runWatched()
@@ -343,7 +330,7 @@ protected:
     {
         ASSERT_GE(w.updateMs, 0) << "the update never ended";
         EXPECT_EQ(form->Label1->text(), kFailed);
-        EXPECT_EQ(savedFile(), saved);
+        EXPECT_EQ(folder.catalogueFile(), saved);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList({"progress_bar.gif", "uninit.dll"}));
         EXPECT_EQ(main->cntMaster, 2);
