@@ -1,20 +1,26 @@
 # The Debian package: `cpack -G DEB` in the build folder (or `cmake --build build --target package`)
 # makes vistrelo_<version>_amd64.deb from the install rules.
 set(CPACK_PACKAGE_NAME vistrelo)
-set(CPACK_PACKAGE_VENDOR "The Vistrelo developers")
-set(CPACK_PACKAGE_CONTACT "The Vistrelo developers <maintainers@vistrelo.example>")
+set(CPACK_PACKAGE_VENDOR "Vistrelo developers")
+set(CPACK_PACKAGE_CONTACT "Vistrelo developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for internet television channels")
 set(CPACK_PACKAGE_DESCRIPTION
   "Vistrelo keeps an up-to-date list of internet television channels from its list\n"
   "service and plays the one you click, with a country filter, full screen, always on\n"
   "top and frameless views, master volume, media keys (MPRIS) and M3U playlists.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.vistrelo.example/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
+include(GNUInstallDirs)
+# Licence GPL-3.0-or-later (LICENSE); the package carries it as Debian expects, in
+# machine-readable form in /usr/share/doc/vistrelo/copyright.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vistrelo)
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# No Homepage field: the project has no public address yet.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries the program links come from dpkg-shlibdeps.

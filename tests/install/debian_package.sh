@@ -19,7 +19,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = vistrelo ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Maintainer)" = "Vistrelo developers" ] || fail "Maintainer: $(field Maintainer)"
+# No placeholder address: the project has no public one yet.
+[ -z "$(field Homepage)" ] || fail "Homepage: $(field Homepage)"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 # Each name must stand as a package of its own in the list, not as part of another name.
@@ -41,6 +43,7 @@ dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's#^\./#/#' | grep -v '/$' | sort
 expected=(
   /usr/bin/vistrelo
   /usr/share/applications/vistrelo.desktop
+  /usr/share/doc/vistrelo/copyright
   /usr/share/icons/hicolor/scalable/apps/vistrelo.svg
   /usr/share/metainfo/io.github.vistrelo.Vistrelo.metainfo.xml
   /usr/share/vistrelo/progress_bar.gif
@@ -54,10 +57,27 @@ desktop-file-validate "$tmp/root/usr/share/applications/vistrelo.desktop" \
   || fail "desktop-file-validate"
 appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/io.github.vistrelo.Vistrelo.metainfo.xml" \
   || fail "appstreamcli validate"
+# The licence, in the machine-readable copyright format: every file under
+# GPL-3.0-or-later, and a stand-alone paragraph giving that licence's text or where it is.
+copyright=$tmp/root/usr/share/doc/vistrelo/copyright
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "copyright: not in the machine-readable format"
+# Paragraphs as single records: their first line and their License line.
+paragraphs=$(awk 'BEGIN { RS = ""; FS = "\n" } {
+  license = ""; for (i = 1; i <= NF; i++) if ($i ~ /^License:/) license = $i
+  print $1 " | " license }' "$copyright")
+grep -qx 'Files: \* | License: GPL-3.0-or-later' <<<"$paragraphs" \
+  || fail "copyright: no Files: * paragraph under GPL-3.0-or-later: $paragraphs"
+grep -qx 'License: GPL-3.0-or-later | License: GPL-3.0-or-later' <<<"$paragraphs" \
+  || fail "copyright: no stand-alone GPL-3.0-or-later paragraph: $paragraphs"
+grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright: does not name the licence text"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$tmp/root/usr/share/metainfo/io.github.vistrelo.Vistrelo.metainfo.xml" || fail "metainfo: project_license"
+
 entry=$tmp/root/usr/share/applications/vistrelo.desktop
 grep -qx 'Exec=vistrelo %U' "$entry" || fail "desktop entry: Exec"
 grep -qx 'MimeType=audio/x-mpegurl;application/vnd.apple.mpegurl;audio/mpegurl;' "$entry" \
   || fail "desktop entry: MimeType"
 
 echo "package $(basename "$deb")"
-for f in Package Version Architecture Depends Recommends; do echo "$f: $(field $f)"; done
+for f in Package Version Architecture Maintainer Depends Recommends; do echo "$f: $(field $f)"; done
