@@ -35,8 +35,8 @@ fi
 [ -f "$deb" ] || fail "no package $deb"
 
 if ! command -v debootstrap >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap >/dev/null \
-    || fail "cannot install debootstrap"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap \
+    >"$tmp/debootstrap-install.log" 2>&1 || { cat "$tmp/debootstrap-install.log" >&2; fail "cannot install debootstrap"; }
 fi
 
 # The Debian mirror and security archive of this machine's own sources (one-line and deb822
@@ -55,8 +55,8 @@ uri_for() {
         }
         if (found && uri != "") { print uri; exit } }'
 }
-mirror=${VISTRELO_DEBIAN_MIRROR:-$(uri_for bookworm | head -n1)}
-security=$(uri_for bookworm-security | head -n1)
+mirror=${VISTRELO_DEBIAN_MIRROR:-$(uri_for bookworm | sed -n 1p)}
+security=$(uri_for bookworm-security | sed -n 1p)
 [ -n "$mirror" ] || fail "no Debian 12 (bookworm) mirror in /etc/apt/sources.list*; set VISTRELO_DEBIAN_MIRROR"
 echo "mirror: $mirror${security:+, security: $security}"
 
@@ -95,7 +95,8 @@ echo "vistrelo --version: $version"
 # The player library is opened only when a picture plays, so --version does not load it:
 # the file the program opens (libmpv.so.<N>, from the package libmpv<N> it depends on) must
 # be there all the same.
-mpv_major=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -n 's/^ *libmpv\([0-9][0-9]*\)\b.*/\1/p' | head -n1)
+mpv_major=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -n 's/^ *libmpv\([0-9][0-9]*\)\b.*/\1/p' | sed -n 1p)
 [ -n "$mpv_major" ] || fail "the package does not depend on libmpv<N>: $(dpkg-deb -f "$deb" Depends)"
-in_root ldconfig -p | grep -q "libmpv\.so\.$mpv_major " || fail "libmpv.so.$mpv_major is not installed in the chroot"
+libraries=$(in_root ldconfig -p)
+grep -q "libmpv\.so\.$mpv_major " <<<"$libraries" || fail "libmpv.so.$mpv_major is not installed in the chroot"
 echo "clean Debian 12 chroot: the package installs and starts ($((SECONDS - start)) s)"
