@@ -31,6 +31,7 @@ const char* outcomeName(DownloadOutcome outcome)
     case DownloadOutcome::NotModified: return "not modified";
     case DownloadOutcome::HttpError: return "HTTP error";
     case DownloadOutcome::Stalled: return "nothing arrived in time";
+    case DownloadOutcome::TimedOut: return "took too long";
     case DownloadOutcome::TooLarge: return "too large";
     case DownloadOutcome::RefusedRedirect: return "refused redirect";
     case DownloadOutcome::NotWebAddress: return "not a web address";

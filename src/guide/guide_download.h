@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QObject>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
-#include <QUrl>
-#include <atomic>
-#include <chrono>
+#include "net/fetch.h"
+#include "net/file_sink.h"
 
-#include <QNetworkReply>
+#include <QDateTime>
+#include <QObject>
+#include <QUrl>
+#include <chrono>
 
 namespace vistrelo::guide {
 
@@ -34,8 +30,11 @@ CacheEntry cacheEntryFor(const QString& folder, const QUrl& address);
 
 struct DownloadLimits {
     std::chrono::milliseconds connectTimeout{10000};
-    // Guides are large and servers slow: the fetch ends only when nothing arrives this long.
+    // Guides are large and servers slow: the fetch ends when nothing arrives this long,
     std::chrono::milliseconds stallTimeout{20000};
+    // or when it has not ended this long after it started (a byte now and then would
+    // otherwise hold the guides after it for ever).
+    std::chrono::milliseconds deadline{std::chrono::minutes(5)};
     qint64 maxBytes = 512LL * 1024 * 1024;
     // What may wait for the disk before reading pauses.
     qint64 writeAheadBytes = 8LL * 1024 * 1024;
@@ -45,7 +44,8 @@ enum class DownloadOutcome {
     Updated,          // a new guide is in the cache
     NotModified,      // the server confirmed the cached guide
     HttpError,
-    Stalled,          // no connection in time, or nothing arrived for too long
+    Stalled,          // nothing arrived for too long
+    TimedOut,         // no connection in time, or not complete within the deadline
     TooLarge,
     RefusedRedirect,  // to a non-web address or from https down to http
     NotWebAddress,
@@ -54,10 +54,10 @@ enum class DownloadOutcome {
 };
 
 // Fetches one guide into its cache entry, revalidating with If-None-Match and
-// If-Modified-Since when the cache holds it. The body goes to the file as it arrives; the
-// cached guide is replaced only by a complete new one. The network is served on the
-// caller's thread, the disk on a thread of its own: a large guide's writes and the flush
-// before it replaces the old one would otherwise hold up the window for a long moment.
+// If-Modified-Since when the cache holds it. The body goes to the file as it arrives
+// (unpacked, when the server packed it for the transfer); the cached guide is replaced only
+// by a complete new one. The network is served on the caller's thread, the disk on a
+// thread of its own.
 class GuideDownload : public QObject {
     Q_OBJECT
 
@@ -65,47 +65,25 @@ public:
     explicit GuideDownload(QObject* parent = nullptr);
     ~GuideDownload() override;
 
-    void setLimits(const DownloadLimits& limits) { limits_ = limits; }
+    void setLimits(const DownloadLimits& limits);
     // `now` is what the cache records as the time of the check.
     void start(const QUrl& address, const CacheEntry& entry, const QDateTime& now);
-    bool isRunning() const { return reply_ != nullptr; }
+    bool isRunning() const { return running_; }
 
 signals:
     // Once per start, never from inside start().
     void finished(vistrelo::guide::DownloadOutcome outcome, const QString& detail);
 
 private:
-    void readBody();
-    void concludeBody();
-    void onWriterResult(quint64 generation, DownloadOutcome outcome, const QString& detail);
-    void onMetaData();
-    void onRedirected(const QUrl& to);
-    void stopWith(DownloadOutcome outcome);
-    void onReplyFinished();
+    void onFetched(net::FetchOutcome outcome);
     void endWith(DownloadOutcome outcome, const QString& detail);
-    void dropReply();
 
-    QNetworkAccessManager manager_;
-    DownloadLimits limits_;
-    QPointer<QNetworkReply> reply_;
-    QUrl current_;
+    net::Fetch fetch_;
+    net::FileSink file_;
     CacheEntry entry_;
     QDateTime now_;
-    qint64 received_ = 0;
-    bool fileOpen_ = false;     // the writer has a file open for this fetch
-    bool replyDone_ = false;    // the reply ended; what it holds is still being read
-    bool committing_ = false;   // the writer is replacing the cached guide
-    QThread writerThread_;
-    QObject* writer_ = nullptr;  // lives on writerThread_
-    // Bytes handed to the writer and not yet written: reading stops above writeAheadBytes,
-    // so a disk slower than the network makes the server wait instead of filling memory.
-    std::atomic<qint64> pending_{0};
-    std::atomic<bool> waitingForWriter_{false};
-    QTimer connectTimer_;
-    QTimer stallTimer_;
-    bool stopping_ = false;
+    bool running_ = false;
     quint64 generation_ = 0;
-    DownloadOutcome stopReason_ = DownloadOutcome::NetworkError;
 };
 
 }  // namespace vistrelo::guide

@@ -1,39 +1,34 @@
 #pragma once
 
-#include <QByteArray>
+#include "net/inflater.h"
+
 #include <QIODevice>
-#include <memory>
 
 namespace vistrelo::guide {
 
-// A read-only, sequential view of a gzip stream in `source`, inflated as it is read (zlib),
-// so that only a small window of either form is in memory. Stops with an error once more
-// than `maxBytes` have come out. Concatenated gzip members are read as one stream.
+// A read-only, sequential view of a gzip stream in `source`, unpacked as it is read, so that
+// only a small window of either form is in memory. Stops with an error once more than
+// `maxBytes` have come out. Concatenated gzip members are read as one stream.
 class InflatingDevice final : public QIODevice {
 public:
-    enum class State { Reading, Finished, TooLarge, Damaged };
+    using State = net::Inflater::State;
 
     InflatingDevice(QIODevice& source, qint64 maxBytes);
     ~InflatingDevice() override;
 
     bool isSequential() const override { return true; }
     bool atEnd() const override;
-    State state() const { return state_; }
-    qint64 inflatedBytes() const { return produced_; }
+    State state() const { return inflater_.state(); }
+    qint64 inflatedBytes() const { return inflater_.producedBytes(); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    struct Stream;
     QIODevice& source_;
-    qint64 maxBytes_;
-    std::unique_ptr<Stream> stream_;  // the z_stream, ended in its destructor
+    net::Inflater inflater_;
     QByteArray input_;
-    qint64 produced_ = 0;
-    int membersDone_ = 0;
-    State state_ = State::Reading;
 };
 
 // A read-only view of `source` that ends with an error after `maxBytes`.

@@ -1,42 +1,30 @@
 #pragma once
 
+#include "net/fetch.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
-#include <chrono>
 #include <functional>
-#include <memory>
-
-class QNetworkReply;
 
 namespace vistrelo::update {
 
-class Inflater;
+// Bounds on one address: connect timeout, deadline, size cap (the fetch's own).
+using FetchLimits = net::FetchLimits;
 
-// Bounds on one address. The deadline covers the whole exchange, redirects included, so a
-// server that sends a byte now and then cannot stretch it. The size cap counts the body as
-// it is unpacked, so a small compressed answer cannot unpack past it.
-struct FetchLimits {
-    std::chrono::milliseconds connectTimeout{5000};
-    std::chrono::milliseconds deadline{15000};
-    qint64 maxBodyBytes = 16 * 1024 * 1024;
-};
-
-// How one address ended.
+// How one address ended: the fetch's outcomes a list download can meet, by the same names,
+// and one of its own.
 enum class FetchOutcome {
-    Answer,           // a successful status with a non-empty body
-    EmptyAnswer,      // a successful status with nothing in it
-    HttpError,        // a status outside 200..299
-    TimedOut,         // no connection in time, or the deadline passed
-    TooLarge,         // the body passed the size cap
-    RefusedRedirect,  // a redirect to a non-web address or from https down to http
-    NotWebAddress,    // the address is not http or https; never requested
-    NetworkError,     // refused, reset, name not found, TLS failure, ...
-    NoChannel,        // a successful status whose text lists no channel (an error page, blanks)
+    Answer = int(net::FetchOutcome::Answer),
+    EmptyAnswer = int(net::FetchOutcome::EmptyAnswer),
+    HttpError = int(net::FetchOutcome::HttpError),
+    TimedOut = int(net::FetchOutcome::TimedOut),
+    TooLarge = int(net::FetchOutcome::TooLarge),
+    RefusedRedirect = int(net::FetchOutcome::RefusedRedirect),
+    NotWebAddress = int(net::FetchOutcome::NotWebAddress),
+    NetworkError = int(net::FetchOutcome::NetworkError),
+    NoChannel = NetworkError + 1,  // a successful status whose text lists no channel (an error page, blanks)
 };
 
 // Whether an answer is a catalogue worth keeping.
@@ -51,8 +39,8 @@ public:
     explicit ListDownload(QObject* parent = nullptr);
     ~ListDownload() override;
 
-    void setLimits(const FetchLimits& limits) { limits_ = limits; }
-    const FetchLimits& limits() const { return limits_; }
+    void setLimits(const FetchLimits& limits) { fetch_.setLimits(limits); }
+    const FetchLimits& limits() const { return fetch_.limits(); }
 
     // Starts over with `addresses`, dropping a fetch that is still running.
     void start(const QList<QUrl>& addresses);
@@ -75,35 +63,14 @@ signals:
 
 private:
     void fetchNext();
-    void readBody();
-    bool takeAvailable();
-    bool append(const QByteArray& piece);
-    void checkEncoding();
-    void checkAnnouncedLength();
-    void onRedirected(const QUrl& to);
-    void stopWith(FetchOutcome outcome);
-    void onReplyFinished();
-    void endFetch(FetchOutcome outcome);
-    void dropReply();
+    void onFetched(net::FetchOutcome outcome);
 
-    QNetworkAccessManager manager_;
-    FetchLimits limits_;
+    net::Fetch fetch_;
+    net::MemorySink body_;
     QList<QUrl> pending_;
     QList<FetchOutcome> outcomes_;
     QList<qint64> bodyBytes_;
-    qint64 bodyRead_ = 0;
     AnswerCheck answerCheck_;
-    QPointer<QNetworkReply> reply_;
-    // Where the running request is, redirects followed so far included.
-    QUrl current_;
-    QByteArray body_;
-    // Unpacks a compressed answer as it arrives, so the cap counts what it unpacks to.
-    std::unique_ptr<Inflater> inflater_;
-    bool bodyFailed_ = false;
-    QTimer connectTimer_;
-    QTimer deadlineTimer_;
-    bool stopping_ = false;
-    FetchOutcome stopReason_ = FetchOutcome::NetworkError;
     bool running_ = false;
     quint64 generation_ = 0;
 };

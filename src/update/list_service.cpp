@@ -24,11 +24,6 @@ QString withoutFinalSlash(QString address)
     return address;
 }
 
-bool isWebScheme(const QString& scheme)
-{
-    return scheme == u"http" || scheme == u"https";
-}
-
 }  // namespace
 
 ListServiceSettings readListServiceSettings()
@@ -53,18 +48,6 @@ QList<QUrl> listAddresses(const ListServiceSettings& settings)
     return {requestAddress(settings.primary + QStringLiteral("list.php?key="), settings.key),
             requestAddress(withoutFinalSlash(settings.secondary) + QStringLiteral("/Vistrelo/list.php?key="),
                            settings.key)};
-}
-
-bool isFetchableAddress(const QUrl& url)
-{
-    return url.isValid() && isWebScheme(url.scheme()) && !url.host().isEmpty();
-}
-
-bool isRedirectAllowed(const QUrl& from, const QUrl& to)
-{
-    if (!isFetchableAddress(to))
-        return false;
-    return !(from.scheme() == u"https" && to.scheme() == u"http");
 }
 
 }  // namespace vistrelo::update

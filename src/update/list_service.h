@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/web_address.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -27,11 +29,9 @@ ListServiceSettings readListServiceSettings();
 // of it can end the query or add parameters.
 QList<QUrl> listAddresses(const ListServiceSettings& settings);
 
-// Only web addresses are fetched: an address of another scheme (file:, data:, ...) in the
-// settings never reads anything.
-bool isFetchableAddress(const QUrl& url);
-
-// A redirect is followed only to a web address, and never from https down to http.
-bool isRedirectAllowed(const QUrl& from, const QUrl& to);
+// The fetch's address checks: an address of another scheme than http(s) in the settings
+// never reads anything.
+using net::isFetchableAddress;
+using net::isRedirectAllowed;
 
 }  // namespace vistrelo::update

@@ -368,11 +368,9 @@ TEST_F(Fetch, DeadlineBoundsADripThatNeverStops)
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
-TEST_F(Fetch, DefaultLimitsAreFifteenSecondsAndSixteenMebibytes)
+// One byte past 16 MiB is refused, 16 MiB itself taken: the cap a download starts with.
+TEST_F(Fetch, DefaultCapTakesSixteenMebibytesAndNoMore)
 {
-    EXPECT_EQ(download.limits().deadline, 15000ms);
-    EXPECT_EQ(download.limits().maxBodyBytes, 16 * 1024 * 1024);
-
     server.on("/p/list.php", HttpReply::stream(16 * 1024 * 1024 + 1, false));
     server.on("/s/Vistrelo/list.php", HttpReply::stream(16 * 1024 * 1024, true));
     const std::optional<QByteArray> answer = run(both());
