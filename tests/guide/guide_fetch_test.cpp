@@ -219,6 +219,34 @@ TEST(GuideFetch, AGuideOfManyMegabytesIsCachedByteForByte)
     EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files).size(), 2) << qPrintable(QDir(cache.path()).entryList().join(u' '));
 }
 
+// A server that sends a byte now and then, each well inside the stall bound: the deadline
+// ends its fetch, and the guide after it in the queue is still fetched and shown.
+TEST(GuideFetch, ATrickleIsEndedByTheDeadlineAndTheGuidesAfterItAreFetched)
+{
+    ScopedSettings settings;
+    QTemporaryDir cache;
+    HttpTestServer server;
+    server.on("/trickle.xml", HttpReply::drip(fixtureBytes("guide.xml"), 1, 300ms));
+    server.on("/g.xml", HttpReply::answer(200, fixtureBytes("guide.xml")));
+    setSources(QString::fromLatin1(server.root() + "/trickle.xml, " + server.root() + "/g.xml"));
+    auto guide = makeGuide(cache.path());
+    g::DownloadLimits limits;
+    limits.connectTimeout = 2000ms;
+    limits.stallTimeout = 1000ms;
+    limits.deadline = 1500ms;
+    guide->setDownloadLimits(limits);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(startAndSettle(*guide, 20000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(server.requestsFor("/g.xml").size(), 1);
+    EXPECT_EQ(nowLine(*guide, 0), kErsteNow);
+    // The trickle's connection was closed by the client, and nothing of it was kept.
+    ASSERT_GE(server.connections().size(), 2);
+    EXPECT_GE(server.connections()[0].closedMs, 0);
+    EXPECT_FALSE(g::cacheEntryFor(cache.path(), server.url("/trickle.xml")).hasGuide());
+}
+
 // A cache folder that cannot be made: the fetch ends (it does not hang) and nothing is kept.
 TEST(GuideFetch, ACacheThatCannotBeWrittenEndsTheFetch)
 {
