@@ -1,9 +1,8 @@
 #include "guide/guide.h"
 
 #include "guide/xmltv_reader.h"
+#include "net/web_address.h"
 #include "settings/settings.h"
-
-#include "update/list_service.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -195,7 +194,7 @@ void Guide::setHeaderSources(const QString& addresses)
     qsizetype refused = 0, over = 0;
     QString firstRefused;
     for (const QString& address : splitGuideAddresses(addresses)) {
-        if (!update::isFetchableAddress(QUrl(address))) {
+        if (!net::isFetchableAddress(QUrl(address))) {
             if (refused++ == 0)
                 firstRefused = address;
         } else if (list.size() < kMaxHeaderSources) {
