@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -146,9 +150,17 @@ TEST_P(FetchEnd, EndsAsTheAnswerDeservesWithinItsBounds)
     } else if (c.outcome == Outcome::Stalled) {
         EXPECT_LT(elapsedMs, c.limits.stallTimeout.count() + 1000);
     }
-    // The connection is closed by the client, not left to run on.
+    // Every connection that carried a request is closed, none left to run on. (Qt may hold
+    // a spare one that never carried any.)
     ASSERT_GE(server.connections().size(), 1);
-    WAIT_EXPECT_TRUE_WITHIN(server.connections().last().closedMs >= 0, 2000);
+    const auto anyOpen = [&] {
+        for (const auto& connection : server.connections()) {
+            if (!connection.path.isEmpty() && connection.closedMs < 0)
+                return true;
+        }
+        return false;
+    };
+    WAIT_EXPECT_TRUE_WITHIN(!anyOpen(), 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FetchEnd, ::testing::ValuesIn(kEndCases),
@@ -312,6 +324,125 @@ TEST_F(FetchTest, AFileSinkThatCannotWriteEndsTheFetchAndNeverCommits)
         EXPECT_FALSE(*committed);
     } else {
         EXPECT_EQ(outcome, Outcome::SinkError);
+    }
+}
+
+// ---- TLS -------------------------------------------------------------------------------------
+
+// A TLS front for the plain test server: each connection to https://127.0.0.1:<port()> is
+// relayed to it, under a certificate for 127.0.0.1 made when the test runs.
+class TlsRelay : public QObject {
+public:
+    TlsRelay(quint16 plainPort, const QSslCertificate& certificate, const QSslKey& key) : plainPort_(plainPort)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(certificate);
+        tls.setPrivateKey(key);
+        server_.setSslConfiguration(tls);
+        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (server_.hasPendingConnections())
+                relay(server_.nextPendingConnection());
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    QByteArray root() const { return "https://127.0.0.1:" + QByteArray::number(server_.serverPort()); }
+
+private:
+    void relay(QTcpSocket* secure)
+    {
+        auto* plain = new QTcpSocket(secure);
+        QObject::connect(secure, &QTcpSocket::readyRead, plain, [secure, plain] { plain->write(secure->readAll()); });
+        QObject::connect(plain, &QTcpSocket::readyRead, secure, [secure, plain] { secure->write(plain->readAll()); });
+        QObject::connect(plain, &QTcpSocket::disconnected, secure, &QTcpSocket::disconnectFromHost);
+        QObject::connect(secure, &QTcpSocket::disconnected, secure, &QObject::deleteLater);
+        plain->connectToHost(QHostAddress::LocalHost, plainPort_);
+        plain->write(secure->readAll());
+    }
+
+    QSslServer server_;
+    quint16 plainPort_;
+};
+
+// A certificate and key for 127.0.0.1, made with the openssl tool.
+std::optional<std::pair<QSslCertificate, QSslKey>> makeCertificate(const QTemporaryDir& dir)
+{
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificate);
+    QFile keyFile(key);
+    if (certificates.size() != 1 || !keyFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return std::pair{certificates[0], QSslKey(&keyFile, QSsl::Ec)};
+}
+
+// Trusts `certificate` as an authority while it lives, as the system's store would.
+class ScopedTrust {
+public:
+    explicit ScopedTrust(const QSslCertificate& certificate) : saved_(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = saved_;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~ScopedTrust() { QSslConfiguration::setDefaultConfiguration(saved_); }
+
+private:
+    QSslConfiguration saved_;
+};
+
+struct TlsCase {
+    const char* name;
+    QByteArray path;  // asked for over TLS
+    bool trusted;     // the relay's certificate is trusted
+    Outcome outcome;
+    QByteArray body;
+};
+
+const TlsCase kTlsCases[] = {
+    {"untrusted_certificate", "/x", false, Outcome::NetworkError, {}},
+    {"answer", "/x", true, Outcome::Answer, "SECURE"},
+    {"redirect_to_https", "/to-https", true, Outcome::Answer, "SECURE"},
+    {"redirect_down_to_http", "/to-http", true, Outcome::RefusedRedirect, {}},
+    {"redirect_to_file", "/to-file", true, Outcome::HttpError, {}},
+};
+
+TEST_F(FetchTest, OverTlsTheCertificateIsCheckedAndNoRedirectLeavesTls)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "Qt has no TLS backend here";
+    QTemporaryDir dir;
+    const auto made = makeCertificate(dir);
+    ASSERT_TRUE(made.has_value()) << "openssl could not make a certificate";
+    TlsRelay relay(server.port(), made->first, made->second);
+    server.on("/x", HttpReply::answer(200, "SECURE"));
+    server.on("/to-https", HttpReply::redirect(302, relay.root() + "/x"));
+    server.on("/to-http", HttpReply::redirect(302, server.root() + "/x"));
+    server.on("/to-file", HttpReply::redirect(302, "file:///etc/passwd"));
+    for (const TlsCase& c : kTlsCases) {
+        std::optional<ScopedTrust> trust;
+        if (c.trusted)
+            trust.emplace(made->first);
+        // A fetch of its own: a manager keeps what it learnt of a host's TLS.
+        net::Fetch tlsFetch;
+        tlsFetch.setLimits(smallLimits(5000ms));
+        QSignalSpy ended(&tlsFetch, &net::Fetch::finished);
+        net::MemorySink sink;
+        const qsizetype plainRequests = server.requestsFor("/x").size();
+        tlsFetch.start(QUrl::fromEncoded(relay.root() + c.path), sink);
+        ASSERT_TRUE(ended.wait(10000)) << c.name;
+        EXPECT_EQ(ended.takeFirst().at(0).value<Outcome>(), c.outcome) << c.name;
+        EXPECT_EQ(sink.body(), c.body) << c.name;
+        // Nothing reaches the plain address but through TLS.
+        EXPECT_EQ(server.requestsFor("/x").size() - plainRequests, c.outcome == Outcome::Answer ? 1 : 0) << c.name;
     }
 }
 
