@@ -1,6 +1,8 @@
 #include "shell/desktop_link.h"
 
 #include "catalogue/channel_tables.h"
+#include "catalogue/favourite_marks.h"
+#include "channels/channel_list.h"
 #include "catalogue/m3u_playlist.h"
 #include "desktop/mpris_service.h"
 #include "desktop/screen_saver.h"
@@ -15,6 +17,7 @@ namespace vistrelo {
 
 DesktopLink::DesktopLink(Form1& form, const QDBusConnection& bus)
     : form_(form),
+      channels_(form.channels()),
       screenSaver_(desktop::makeScreenSaverInhibitor(bus)),
       mpris_(std::make_unique<desktop::MprisService>(*this, bus, QStringLiteral("vistrelo")))
 {
@@ -33,58 +36,42 @@ void DesktopLink::update()
         screenSaver_->release();
 }
 
-int DesktopLink::chosenRow() const
-{
-    bool ok = false;
-    const int row = form_.VScroll1->Tag.toInt(&ok);
-    return ok && row >= 0 && row < form_.cnt ? row : -1;
-}
-
 desktop::NowPlaying DesktopLink::nowPlaying() const
 {
     desktop::NowPlaying now;
     now.playing = form_.ShockwaveFlash1->isPlaying();
-    now.channel = chosenRow();
-    if (now.channel >= 0) {
-        // The name field may carry a country after ";": the channel's name is what comes before.
-        const auto& viewRow = form_.viewTable()[static_cast<std::size_t>(now.channel)];
-        now.title = viewRow[cat::ViewColumn::Name].section(u';', 0, 0).trimmed();
-        // A playlist's record carries its logo among the extras of its master row.
-        bool ok = false;
-        const int masterRow = viewRow[cat::ViewColumn::MasterRow].toInt(&ok);
-        if (ok && masterRow >= 0 && masterRow < cat::kTableRows) {
-            const QString logo = cat::parseExtras(form_.masterTable()[static_cast<std::size_t>(masterRow)][cat::Column::Extras]).tvgLogo;
-            if (!logo.isEmpty())
-                now.setLogo(logo);
-        }
+    const int row = channels_.litRow();
+    // The channel playing, listed or not; before any in this run, the one lit.
+    channels::Channel chosen = channels_.playing();
+    if (!chosen.valid())
+        chosen = channels_.channelOf(row);
+    if (chosen.valid()) {
+        // Its place in the list as shown, else in the whole list.
+        now.channel = row >= 0 ? row : chosen.position;
+        now.title = cat::channelNameOf(chosen.record[cat::Column::Name]);
+        // A playlist's record carries its logo among its extras.
+        const QString logo = cat::parseExtras(chosen.record[cat::Column::Extras]).tvgLogo;
+        if (!logo.isEmpty())
+            now.setLogo(logo);
     }
-    now.canGoNext = now.channel + 1 < form_.cnt;
-    now.canGoPrevious = now.channel > 0;
+    now.canGoNext = row + 1 < form_.cnt;
+    now.canGoPrevious = row > 0;
     return now;
 }
 
 void DesktopLink::choose(int row)
 {
-    if (row < 0 || row >= form_.cnt)
-        return;
-    QScrollBar& list = *form_.VScroll1;
-    if (row < list.value() || row >= list.value() + cat::kVisibleRows)
-        list.setValue(std::min(row, list.maximum()));
-    const QString tag = QString::number(row);
-    form_.playChannel(tag);
-    form_.VScroll1->Tag = tag;
-    form_.highlightPlaying();
-    update();
+    channels_.startRow(row, channels::Reveal::Top);
 }
 
 void DesktopLink::next()
 {
-    choose(chosenRow() + 1);
+    choose(channels_.litRow() + 1);
 }
 
 void DesktopLink::previous()
 {
-    const int row = chosenRow();
+    const int row = channels_.litRow();
     if (row > 0)
         choose(row - 1);
 }
@@ -96,7 +83,7 @@ void DesktopLink::stop()
 
 void DesktopLink::play()
 {
-    const int row = chosenRow();
+    const int row = channels_.litRow();
     choose(row >= 0 ? row : 0);
 }
 

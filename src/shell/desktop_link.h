@@ -14,6 +14,10 @@ class ScreenSaverInhibitor;
 
 namespace vistrelo {
 
+namespace channels {
+class ChannelList;
+}
+
 // The main window as the desktop sees it: its media-player object on the session bus
 // (media keys, sound menu) and the screen saver, held off while a channel plays with a
 // picture. Without a session bus only the X11 screen saver is used, if there is one.
@@ -37,12 +41,11 @@ public:
     void quit() override;
 
 private:
-    // The chosen channel's place in the list as shown; -1 when none is.
-    int chosenRow() const;
-    // Plays `row` as a click on it would, scrolling the list to show it.
+    // Plays the channel a row shows, scrolling the list to show it.
     void choose(int row);
 
     Form1& form_;
+    channels::ChannelList& channels_;
     std::unique_ptr<desktop::ScreenSaverInhibitor> screenSaver_;
     std::unique_ptr<desktop::MprisService> mpris_;
 };

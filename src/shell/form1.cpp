@@ -56,8 +56,9 @@ void setTextColour(QWidget* widget, const QColor& colour)
 
 Form1::Form1(QWidget* parent)
     : QWidget(parent),
-      master_(std::make_unique<vistrelo::catalogue::MasterTable>()),
-      view_(std::make_unique<vistrelo::catalogue::ViewTable>())
+      channels_(std::make_unique<vistrelo::channels::ChannelList>()),
+      cntMaster(channels_->masterRows()),
+      cnt(channels_->rows())
 {
     setWindowTitle(QStringLiteral("Vistrelo"));
     setAutoFillBackground(true);
@@ -67,6 +68,7 @@ Form1::Form1(QWidget* parent)
     createControls();
     setUpWindow();
     setUpKeyboard();
+    connect(channels_.get(), &vistrelo::channels::ChannelList::started, this, &Form1::channelStarted);
     // A playlist file or address dropped anywhere on the window opens it.
     setAcceptDrops(true);
 }

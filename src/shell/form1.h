@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/channel_tables.h"
+#include "channels/channel_list.h"
 #include "catalogue/favourite_marks.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
@@ -61,6 +62,9 @@ protected:
 class Form1 : public QWidget, public CatalogueHost {
     Q_OBJECT
 
+    // First: the counts below refer to it.
+    std::unique_ptr<vistrelo::channels::ChannelList> channels_;
+
 public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
@@ -120,8 +124,9 @@ public:
     // Puts `mixer` behind the volume panel instead of the system's ALSA mixer.
     void setVolumeMixer(std::shared_ptr<vistrelo::volume::Mixer> mixer);
 
-    qint16 cntMaster = 0;
-    qint16 cnt = 0;
+    // Rows in the master table, and rows listed: the channel list's own counts.
+    const qint16& cntMaster;
+    const qint16& cnt;
 
     // Controls, by their design names.
     Player* ShockwaveFlash1 = nullptr;
@@ -152,10 +157,17 @@ public:
     Form4* splash() const { return form4_.get(); }
     Form5* updateWindow() const { return form5_.get(); }
 
-    const vistrelo::catalogue::MasterTable& masterTable() const { return *master_; }
+    // The channel list: the catalogue as loaded, the rows shown and the channel playing.
+    vistrelo::channels::ChannelList& channels() const { return *channels_; }
+    const vistrelo::catalogue::MasterTable& masterTable() const { return channels_->master(); }
     // The programme guide: the banner over the picture and the channel tool tips.
     vistrelo::guide::GuidePresenter& guidePresenter() const { return *guide_; }
-    const vistrelo::catalogue::ViewTable& viewTable() const { return *view_; }
+    const vistrelo::catalogue::ViewTable& viewTable() const { return channels_->view(); }
+    // The rows were rebuilt (a search): shows them from `firstRow` with the number of the
+    // channel playing lit.
+    void showListFrom(int firstRow);
+    // Writes the channel played last now if its write is still waiting.
+    void writePendingLastChannel();
     // The catalogue's search field and the channel list's keyboard (form1_search.cpp,
     // form1_keys.cpp).
     vistrelo::SearchPanel& search() const { return *search_; }
@@ -180,7 +192,12 @@ private:
     void Timer7_Timer();
     void VScroll1_Change();
     void highlightPlaying();
-    void playChannel(const QString& row);
+    // Points the scroll bar's Tag at the lit row and colours the numbers.
+    void showPlaying();
+    // Every start of a channel ends here: the player, the lit row, the saved last channel,
+    // the desktop and the guide banner follow it.
+    void channelStarted(const vistrelo::channels::Channel& channel, vistrelo::channels::Reveal reveal);
+    void reveal(int viewRow, vistrelo::channels::Reveal how);
     void lumoButtons_H1_Click(int Index);
     void lumoButtons_H8_Click();
     void lumoButtons_H2_Click(int Index);
@@ -211,11 +228,6 @@ private:
     std::unique_ptr<vistrelo::window::KeyboardHook> keyboardHook_;
     std::unique_ptr<vistrelo::window::WheelHook> wheelHook_;
 
-    std::unique_ptr<vistrelo::catalogue::MasterTable> master_;
-    // The accepted records past the table's last row, written back by the save.
-    vistrelo::catalogue::OverflowRows overflow_;
-    int accepted_ = 0;  // records the last load accepted, listed or not
-    std::unique_ptr<vistrelo::catalogue::ViewTable> view_;
     std::unique_ptr<Form4> form4_;
     std::unique_ptr<Form5> form5_;
     bool unloaded_ = false;
@@ -230,11 +242,8 @@ private:
     void applyFavouriteMarks();
     void setFavourite(const vistrelo::catalogue::ChannelIdentity& channel, bool favourite);
     std::optional<bool> isFavouriteChannel(const vistrelo::catalogue::ChannelIdentity& channel) const;
-    void channelPlayed(int viewRow);
     void writeLastChannelNow();
-    void writePendingLastChannel();
     std::optional<vistrelo::catalogue::FavouriteMarks> marks_;  // read on the first load
-    std::optional<vistrelo::catalogue::ChannelIdentity> playing_;
     // The channel played last is written once zapping stops, and at the latest on closing.
     QTimer* lastChannelWrite_ = nullptr;
     bool resumePending_ = true;
@@ -242,10 +251,11 @@ private:
 
     // Programme guide (form1_guide.cpp).
     void setUpGuide();
-    vistrelo::guide::ChannelKey guideChannel(int masterRow) const;
+    vistrelo::guide::ChannelKey guideChannel(int position) const;
+    static vistrelo::guide::ChannelKey guideChannel(const vistrelo::catalogue::CatalogueRow& record);
     void guideChannelsLoaded();
     void refreshGuideTips();
-    void showGuideBanner(int viewRow);
+    void showGuideBanner(const vistrelo::channels::Channel& channel, int viewRow);
     std::unique_ptr<vistrelo::guide::GuidePresenter> guide_;
 
     // Volume: the mixer work runs off the window's thread; made on first use.
@@ -265,13 +275,10 @@ private:
     bool firstPaintDone_ = false;
     std::unique_ptr<QThread> coreLoader_;
 
-    // Media controls and the screen saver (desktop_link.cpp); it plays channels as a click does.
-    friend class vistrelo::DesktopLink;
+    // Media controls and the screen saver (desktop_link.cpp).
     std::unique_ptr<vistrelo::DesktopLink> desktop_;
 
-    // Search and keyboard: they list and play channels as the list itself does.
-    friend class vistrelo::SearchPanel;
-    friend class vistrelo::ChannelKeyboard;
+    // Search and keyboard.
     void setUpKeyboard();
     // Last: they go first, while everything they look at is still there.
     std::unique_ptr<vistrelo::SearchPanel> search_;

@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
+#include <algorithm>
 
 namespace cat = vistrelo::catalogue;
 
@@ -35,6 +37,12 @@ QString catalogueFile()
     return QString::fromLatin1(cat::kCatalogueFileName);
 }
 
+QString numberText(const vistrelo::channels::ChannelList& channels, int viewRow)
+{
+    const int number = channels.channelNumber(viewRow);
+    return number > 0 ? QString::number(number) : QString();
+}
+
 }  // namespace
 
 void Form1::loadChannelsFromFile()
@@ -45,41 +53,36 @@ void Form1::loadChannelsFromFile()
 
     vistrelo::ComboCountryBox box(*Combo1);
     if (const std::optional<QString> text = cat::readCatalogueFile(catalogueFile())) {
-        const cat::LoadCount count = cat::fillMasterTable(*text, box, *master_, overflow_);
-        cntMaster = static_cast<qint16>(count.rows);
-        accepted_ = count.accepted;
+        channels_->load(*text, box);
         applyFavouriteMarks();
     } else {
-        overflow_.clear();
-        accepted_ = 2;
         vistrelo::showMessage(
             QStringLiteral("Vistrelo is running in debug mode, if you believe this shouldn't be the case "
                            "please reinstall the program from ") + kVendorSite,
             vistrelo::MessageIcon::None, kTitle);
-        auto& table = *master_;
-        table[0] = {QStringLiteral("Test Channel 1"), QStringLiteral("rtsp://media.vistrelo.example/test.rm"),
-                    QStringLiteral("r"), QString()};
-        table[1] = {QStringLiteral("Test Channel 2"), QStringLiteral("http://media.vistrelo.example/test.wmv"),
-                    QString(), QString()};
-        cntMaster = 2;
+        channels_->loadRows({{QStringLiteral("Test Channel 1"), QStringLiteral("rtsp://media.vistrelo.example/test.rm"),
+                              QStringLiteral("r"), QString()},
+                             {QStringLiteral("Test Channel 2"), QStringLiteral("http://media.vistrelo.example/test.wmv"),
+                              QString(), QString()}});
     }
 
     for (int i = cntMaster; i < int(lumoButtons_H1.size()); ++i)
         lumoButtons_H1[static_cast<std::size_t>(i)]->setEnabled(false);
     guideChannelsLoaded();
-    search_->catalogueLoaded();
     VScroll1->setToolTip(listNotice());
 }
 
 QString Form1::listNotice() const
 {
-    return cat::overflowNotice(cntMaster, accepted_);
+    return channels_->listNotice();
 }
 
 void Form1::saveToFile()
 {
     QString error;
-    switch (cat::replaceCatalogueFile(catalogueFile(), cat::composeCatalogue(*master_, cntMaster, overflow_), &error)) {
+    switch (cat::replaceCatalogueFile(catalogueFile(),
+                                      cat::composeCatalogue(channels_->master(), cntMaster, channels_->overflow()),
+                                      &error)) {
     case cat::SaveResult::Saved:
         break;
     case cat::SaveResult::Missing:
@@ -100,29 +103,49 @@ void Form1::loadChannels(bool showFavorites)
     lumoButtons_H8->setEnabled(!showFavorites);
     VScroll1->setValue(0);
 
-    cnt = static_cast<qint16>(search_->rebuildView(showFavorites));
+    channels_->showList(showFavorites);
     VScroll1->setMaximum(cat::scrollMaximum(cnt));
 
+    const auto& view = channels_->view();
     for (int i = 0; i < cat::kVisibleRows; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        lumoButtons_H1[at]->setCaption(channelCaption((*view_)[at][cat::ViewColumn::Name]));
+        lumoButtons_H1[at]->setCaption(channelCaption(view[at][cat::ViewColumn::Name]));
         lumoButtons_H1[at]->setTag(QString::number(i));
-        Label1[at]->setText(search_->numberText(i));
+        Label1[at]->setText(numberText(*channels_, i));
     }
+    // The number lit is that of the channel playing, wherever the new list shows it.
+    showPlaying();
     if (desktop_)
         desktop_->update();
     refreshGuideTips();
 }
 
+void Form1::showListFrom(int firstRow)
+{
+    {
+        // One redraw of the seven buttons below, whatever the scroll bar does here.
+        const QSignalBlocker quiet(VScroll1);
+        VScroll1->setMaximum(cat::scrollMaximum(cnt));
+        VScroll1->setValue(std::clamp(firstRow, 0, VScroll1->maximum()));
+    }
+    showPlaying();
+    VScroll1_Change();
+    VScroll1->setToolTip(channels_->notice());
+    if (desktop_)
+        desktop_->update();
+}
+
 void Form1::VScroll1_Change()
 {
     const int v = VScroll1->value();
+    const auto& view = channels_->view();
     for (int k = 0; k < cat::kVisibleRows; ++k) {
         const int r = v + k;
         const auto at = static_cast<std::size_t>(k);
-        lumoButtons_H1[at]->setCaption(r < cat::kTableRows ? channelCaption((*view_)[static_cast<std::size_t>(r)][cat::ViewColumn::Name]) : QString());
+        lumoButtons_H1[at]->setCaption(
+            r < cat::kTableRows ? channelCaption(view[static_cast<std::size_t>(r)][cat::ViewColumn::Name]) : QString());
         lumoButtons_H1[at]->setTag(QString::number(r));
-        Label1[at]->setText(search_->numberText(r));
+        Label1[at]->setText(numberText(*channels_, r));
     }
     highlightPlaying();
     refreshGuideTips();
@@ -139,34 +162,64 @@ void Form1::highlightPlaying()
     }
 }
 
-void Form1::playChannel(const QString& row)
+void Form1::showPlaying()
 {
-    bool ok = false;
-    const int r = row.toInt(&ok);
-    if (!ok || r < 0 || r >= cat::kTableRows)
+    const int row = channels_->litRow();
+    VScroll1->Tag = row < 0 ? QString() : QString::number(row);
+    highlightPlaying();
+}
+
+void Form1::reveal(int viewRow, vistrelo::channels::Reveal how)
+{
+    using vistrelo::channels::Reveal;
+    if (viewRow < 0 || viewRow >= cnt)
         return;
-    keyboard_->played(r);
-    const auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
-    if (viewRow[cat::ViewColumn::Type] == u"r")
-        return;
-    channelPlayed(r);
-    // A playlist entry's own request headers go with its stream alone.
-    const cat::CatalogueRow* record = search_->recordOf(r);
-    const cat::ChannelExtras extras = record ? cat::parseExtras((*record)[cat::Column::Extras]) : cat::ChannelExtras();
-    loadPlayerMovie();
-    ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer, extras.headers);
-    ShockwaveFlash1->SetVariable(QStringLiteral("l"), viewRow[cat::ViewColumn::Address]);
+    QScrollBar& list = *VScroll1;
+    const bool hidden = viewRow < list.value() || viewRow >= list.value() + cat::kVisibleRows;
+    switch (how) {
+    case Reveal::Stay:
+        break;
+    case Reveal::Nearest:
+        if (viewRow < list.value())
+            list.setValue(viewRow);
+        else if (hidden)
+            list.setValue(std::min(viewRow - cat::kVisibleRows + 1, list.maximum()));
+        break;
+    case Reveal::Top:
+        if (hidden)
+            list.setValue(std::min(viewRow, list.maximum()));
+        break;
+    case Reveal::First:
+        list.setValue(std::min(viewRow, list.maximum()));
+        break;
+    }
+}
+
+void Form1::channelStarted(const vistrelo::channels::Channel& channel, vistrelo::channels::Reveal how)
+{
+    const int row = channels_->litRow();
+    reveal(row, how);
+    showPlaying();
+    if (channel.playable()) {
+        // A playlist entry's own request headers go with its stream alone.
+        const cat::ChannelExtras extras = cat::parseExtras(channel.record[cat::Column::Extras]);
+        loadPlayerMovie();
+        ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer, extras.headers);
+        ShockwaveFlash1->SetVariable(QStringLiteral("l"), channel.record[cat::Column::Address]);
+    }
+    // Written once the switching stops: a settings write waits for the disk.
+    lastChannelWrite_->start();
+    if (desktop_)
+        desktop_->update();
+    showGuideBanner(channel, row);
 }
 
 void Form1::lumoButtons_H1_Click(int Index)
 {
-    const QString row = lumoButtons_H1[static_cast<std::size_t>(Index)]->Tag();
-    playChannel(row);
-    VScroll1->Tag = row;
-    highlightPlaying();
-    if (desktop_)
-        desktop_->update();
-    showGuideBanner(row.toInt());
+    bool ok = false;
+    const int row = lumoButtons_H1[static_cast<std::size_t>(Index)]->Tag().toInt(&ok);
+    if (ok)
+        channels_->startRow(row, vistrelo::channels::Reveal::Stay);
 }
 
 void Form1::lumoButtons_H8_Click()

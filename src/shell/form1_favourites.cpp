@@ -111,19 +111,16 @@ void Form1::applyFavouriteMarks()
 {
     if (!marks_)
         marks_ = cat::FavouriteMarks::readFile(marksFile());
-    marks_->applyTo(*master_, cntMaster, overflow_);
+    marks_->applyTo(channels_->master(), cntMaster, channels_->overflow());
 }
 
 std::optional<bool> Form1::isFavouriteChannel(const cat::ChannelIdentity& channel) const
 {
     // Records past the table count too: a search lists and plays them.
-    for (int i = 0;; ++i) {
-        const cat::CatalogueRow* row = cat::recordAt(*master_, cntMaster, overflow_, i);
-        if (!row)
-            return std::nullopt;
-        if (cat::ChannelIdentity::of(*row) == channel)
-            return cat::isFavourite(*row);
-    }
+    const vistrelo::channels::Channel found = channels_->find(channel);
+    if (!found.valid())
+        return std::nullopt;
+    return cat::isFavourite(found.record);
 }
 
 void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
@@ -132,14 +129,8 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
         marks_ = cat::FavouriteMarks::readFile(marksFile());
     marks_->setChoice(channel, favourite);
     // Every row of the channel, listed or not, and the list's copy of them.
-    marks_->applyTo(*master_, cntMaster, overflow_);
-    for (int r = 0; r < cnt; ++r) {
-        auto& viewRow = (*view_)[static_cast<std::size_t>(r)];
-        bool ok = false;
-        const int masterRow = viewRow[cat::ViewColumn::MasterRow].toInt(&ok);
-        if (const cat::CatalogueRow* record = ok ? cat::recordAt(*master_, cntMaster, overflow_, masterRow) : nullptr)
-            viewRow[cat::ViewColumn::Favourite] = (*record)[cat::Column::Favourite];
-    }
+    marks_->applyTo(channels_->master(), cntMaster, channels_->overflow());
+    channels_->favouritesChanged();
 
     QString error;
     if (!marks_->writeFile(marksFile(), &error))
@@ -150,27 +141,22 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
     // stays with its channel, whose row may have moved.
     if (lumoButtons_H9->Value()) {
         const int position = VScroll1->value();
-        bool ok = false;
-        const int tagged = VScroll1->Tag.toInt(&ok);
-        const std::optional<cat::ChannelIdentity> marked =
-            ok && tagged >= 0 && tagged < cnt
-                ? std::optional(cat::ChannelIdentity::of((*view_)[static_cast<std::size_t>(tagged)]))
-                : std::nullopt;
         loadChannels(true);
-        const int row = marked ? cat::viewRowOf(*view_, cnt, *marked) : -1;
-        VScroll1->Tag = row < 0 ? QString() : QString::number(row);
         VScroll1->setValue(std::min(position, VScroll1->maximum()));
-        highlightPlaying();
     }
 }
 
 void Form1::toggleFavouritePlaying()
 {
-    if (!playing_)
+    const vistrelo::channels::Channel& playing = channels_->playing();
+    if (!playing.valid())
         return;
-    const std::optional<bool> favourite = isFavouriteChannel(*playing_);
-    if (favourite)
-        setFavourite(*playing_, !*favourite);
+    const cat::ChannelIdentity channel = playing.identity();
+    // Not in the list loaded now (another country): the user's own choice, else its record's marker.
+    std::optional<bool> favourite = isFavouriteChannel(channel);
+    if (!favourite && marks_)
+        favourite = marks_->choice(channel);
+    setFavourite(channel, !favourite.value_or(cat::isFavourite(playing.record)));
 }
 
 QMenu* Form1::channelMenu(int Index)
@@ -181,8 +167,9 @@ QMenu* Form1::channelMenu(int Index)
     bool ok = false;
     const int r = lumoButtons_H1[static_cast<std::size_t>(Index)]->Tag().toInt(&ok);
     if (ok && r >= 0 && r < cnt) {
-        const cat::ChannelIdentity channel = cat::ChannelIdentity::of((*view_)[static_cast<std::size_t>(r)]);
-        const bool favourite = cat::isFavourite((*view_)[static_cast<std::size_t>(r)]);
+        const cat::ViewRow& row = channels_->view()[static_cast<std::size_t>(r)];
+        const cat::ChannelIdentity channel = cat::ChannelIdentity::of(row);
+        const bool favourite = cat::isFavourite(row);
         channelMenu_->addAction(favourite ? QStringLiteral("Remove from favourites")
                                           : QStringLiteral("Add to favourites"),
                                 this, [this, channel, favourite] { setFavourite(channel, !favourite); });
@@ -192,17 +179,11 @@ QMenu* Form1::channelMenu(int Index)
     return channelMenu_;
 }
 
-void Form1::channelPlayed(int viewRow)
-{
-    playing_ = cat::ChannelIdentity::of((*view_)[static_cast<std::size_t>(viewRow)]);
-    lastChannelWrite_->start();
-}
-
 void Form1::writeLastChannelNow()
 {
     lastChannelWrite_->stop();
-    if (playing_)
-        cat::writeLastChannel(*playing_);
+    if (channels_->playing().valid())
+        cat::writeLastChannel(channels_->playing().identity());
 }
 
 // On closing: the switch the timer has not written yet.
@@ -214,21 +195,26 @@ void Form1::writePendingLastChannel()
 
 void Form1::listLoaded()
 {
+    using vistrelo::channels::Reveal;
     const bool resume = std::exchange(resumePending_, false) && cat::resumeLastChannel();
+    // A channel chosen in this run is the one lit, wherever the new list shows it: the
+    // settings may not hold it yet.
+    if (channels_->playing().valid()) {
+        reveal(channels_->litRow(), Reveal::First);
+        showPlaying();
+        return;
+    }
     const std::optional<cat::ChannelIdentity> last = cat::readLastChannel();
     if (!last)
         return;
-    const int row = cat::viewRowOf(*view_, cnt, *last);
-    if (row < 0)
+    const vistrelo::channels::Channel channel = channels_->find(*last);
+    if (channels_->viewRowOf(channel) < 0)
         return;
-    const QString tag = QString::number(row);
-    VScroll1->Tag = tag;
-    VScroll1->setValue(std::min(row, VScroll1->maximum()));
-    highlightPlaying();
-    if (!resume)
+    if (resume) {
+        channels_->start(channel, Reveal::First);
         return;
-    playChannel(tag);
-    if (desktop_)
-        desktop_->update();
-    showGuideBanner(row);
+    }
+    channels_->remember(*last);
+    reveal(channels_->litRow(), Reveal::First);
+    showPlaying();
 }

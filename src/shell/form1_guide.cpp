@@ -7,7 +7,6 @@
 #include "catalogue/m3u_playlist.h"
 #include "guide/guide_presenter.h"
 #include "playback/player.h"
-#include "shell/search_panel.h"
 #include "update/playlist_source.h"
 
 namespace cat = vistrelo::catalogue;
@@ -19,21 +18,23 @@ void Form1::setUpGuide()
     connect(guide_.get(), &guide::GuidePresenter::changed, this, &Form1::refreshGuideTips);
 }
 
-guide::ChannelKey Form1::guideChannel(int masterRow) const
+guide::ChannelKey Form1::guideChannel(const cat::CatalogueRow& record)
 {
     guide::ChannelKey key;
-    // A search lists records past the table's last row too.
-    const cat::CatalogueRow* record = cat::recordAt(*master_, cntMaster, overflow_, masterRow);
-    if (!record)
-        return key;
-    const auto& row = *record;
-    key.name = row[cat::Column::Name];
+    key.name = record[cat::Column::Name];
     // A playlist's record carries its extras (tvg-id among them) in a fifth column;
     // without one the guide matches by name.
-    const cat::ChannelExtras extras = cat::parseExtras(row[cat::Column::Extras]);
+    const cat::ChannelExtras extras = cat::parseExtras(record[cat::Column::Extras]);
     key.tvgId = extras.tvgId;
     key.shiftMs = guide::guideShiftMs(extras.tvgShift);
     return key;
+}
+
+guide::ChannelKey Form1::guideChannel(int position) const
+{
+    // A search lists records past the table's last row too.
+    const cat::CatalogueRow* record = channels_->record(position);
+    return record ? guideChannel(*record) : guide::ChannelKey();
 }
 
 void Form1::guideChannelsLoaded()
@@ -55,14 +56,14 @@ void Form1::refreshGuideTips()
         const int viewRow = button->Tag().toInt(&ok);
         QString tip;
         if (ok && viewRow >= 0 && viewRow < cnt)
-            tip = guide_->toolTip(guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt()));
+            tip = guide_->toolTip(guideChannel(channels_->positionOf(viewRow)));
         button->setToolTipText(tip);
     }
 }
 
-void Form1::showGuideBanner(int viewRow)
+void Form1::showGuideBanner(const vistrelo::channels::Channel& channel, int viewRow)
 {
-    if (viewRow < 0 || viewRow >= cnt)
-        return;
-    guide_->showChannel(search_->channelNumber(viewRow), guideChannel((*view_)[static_cast<std::size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt()));
+    // A channel the rows shown do not hold has its number in the whole list.
+    const int number = viewRow >= 0 ? channels_->channelNumber(viewRow) : channel.position + 1;
+    guide_->showChannel(number, guideChannel(channel.record));
 }

@@ -2,8 +2,6 @@
 #include "shell/search_panel.h"
 
 #include "buttons/lumo_buttons_h.h"
-#include "shell/channel_keyboard.h"
-#include "shell/desktop_link.h"
 #include "shell/form1.h"
 
 #include <QEvent>
@@ -16,7 +14,7 @@ namespace cat = vistrelo::catalogue;
 
 namespace vistrelo {
 
-SearchPanel::SearchPanel(Form1& form) : form_(form)
+SearchPanel::SearchPanel(Form1& form) : form_(form), channels_(form.channels())
 {
     field_ = new QLineEdit(&form);
     field_->setPlaceholderText(QStringLiteral("Search channels"));
@@ -32,11 +30,15 @@ SearchPanel::SearchPanel(Form1& form) : form_(form)
 
 SearchPanel::~SearchPanel() = default;
 
+bool SearchPanel::active() const
+{
+    return channels_.searching();
+}
+
 void SearchPanel::open(const QString& typed)
 {
     if (form_.windowFields().inFullScreen || form_.windowFields().compactView)
         return;
-    ensureIndex();
     place();
     field_->show();
     field_->raise();
@@ -50,7 +52,7 @@ void SearchPanel::open(const QString& typed)
 void SearchPanel::end()
 {
     const bool wasSearching = active();
-    text_.clear();
+    channels_.setSearchText({});
     const bool hadFocus = field_->hasFocus();
     {
         const QSignalBlocker quiet(field_);
@@ -67,14 +69,12 @@ void SearchPanel::end()
     if (!wasSearching)
         return;
     // The list as before the search; a channel chosen meanwhile is kept in view.
-    form_.cnt = static_cast<qint16>(rebuildView(favourites_));
-    form_.keyboard_->findPlaying();
-    int first = std::clamp(firstRowBefore_, 0, cat::scrollMaximum(form_.cnt));
-    bool ok = false;
-    const int playing = form_.VScroll1->Tag.toInt(&ok);
-    if (ok && playing >= 0 && playing < form_.cnt && (playing < first || playing >= first + cat::kVisibleRows))
-        first = std::min(playing, cat::scrollMaximum(form_.cnt));
-    showList(first);
+    const int rows = channels_.showList(channels_.favouritesShown());
+    int first = std::clamp(firstRowBefore_, 0, cat::scrollMaximum(rows));
+    const int playing = channels_.litRow();
+    if (playing >= 0 && (playing < first || playing >= first + cat::kVisibleRows))
+        first = std::min(playing, cat::scrollMaximum(rows));
+    form_.showListFrom(first);
 }
 
 void SearchPanel::textChanged(const QString& text)
@@ -85,95 +85,14 @@ void SearchPanel::textChanged(const QString& text)
     }
     if (!active())
         firstRowBefore_ = form_.VScroll1->value();
-    text_ = text;
-    form_.cnt = static_cast<qint16>(rebuildView(favourites_));
-    form_.keyboard_->findPlaying();
-    showList(0);
-}
-
-void SearchPanel::showList(int firstRow)
-{
-    {
-        // One redraw of the seven buttons below, whatever the scroll bar does here.
-        const QSignalBlocker quiet(form_.VScroll1);
-        form_.VScroll1->setMaximum(cat::scrollMaximum(form_.cnt));
-        form_.VScroll1->setValue(firstRow);
-    }
-    form_.VScroll1_Change();
-    form_.VScroll1->setToolTip(notice());
-    if (form_.desktop_)
-        form_.desktop_->update();
-}
-
-void SearchPanel::ensureIndex()
-{
-    if (!indexStale_)
-        return;
-    index_.rebuild(*form_.master_, form_.cntMaster, form_.overflow_);
-    indexStale_ = false;
-}
-
-int SearchPanel::rebuildView(bool showFavorites)
-{
-    favourites_ = showFavorites;
-    if (!active()) {
-        matched_ = 0;
-        return cat::rebuildView(*form_.master_, form_.cntMaster, showFavorites, *form_.view_);
-    }
-    ensureIndex();
-    return cat::rebuildSearchView(*form_.master_, form_.cntMaster, form_.overflow_, index_, text_, showFavorites,
-                                  *form_.view_, &matched_);
-}
-
-int SearchPanel::channelNumber(int viewRow) const
-{
-    if (viewRow < 0)
-        return 0;
-    if (!active())
-        return viewRow + 1;
-    if (viewRow >= form_.cnt)
-        return 0;
-    bool ok = false;
-    const int position = (*form_.view_)[static_cast<size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt(&ok);
-    return ok ? position + 1 : 0;
-}
-
-QString SearchPanel::numberText(int viewRow) const
-{
-    const int number = channelNumber(viewRow);
-    return number > 0 ? QString::number(number) : QString();
-}
-
-int SearchPanel::viewRowOfNumber(int number) const
-{
-    if (number < 1)
-        return -1;
-    if (!active())
-        return number <= form_.cnt ? number - 1 : -1;
-    for (int r = 0; r < form_.cnt; ++r) {
-        if (channelNumber(r) == number)
-            return r;
-    }
-    return -1;
-}
-
-int SearchPanel::fullListSize() const
-{
-    return form_.cntMaster + static_cast<int>(form_.overflow_.size());
-}
-
-const cat::CatalogueRow* SearchPanel::recordOf(int viewRow) const
-{
-    if (viewRow < 0 || viewRow >= form_.cnt || viewRow >= cat::kTableRows)
-        return nullptr;
-    bool ok = false;
-    const int position = (*form_.view_)[static_cast<size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt(&ok);
-    return ok ? cat::recordAt(*form_.master_, form_.cntMaster, form_.overflow_, position) : nullptr;
+    channels_.setSearchText(text);
+    channels_.showList(channels_.favouritesShown());
+    form_.showListFrom(0);
 }
 
 QString SearchPanel::notice() const
 {
-    return active() ? cat::searchOverflowNotice(form_.cnt, matched_) : form_.listNotice();
+    return channels_.notice();
 }
 
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event)

@@ -204,7 +204,7 @@ TEST(MprisWithoutBus, DoesNothing)
 }
 
 struct LogoCase {
-    const char* given;
+    const char* given;  // null: the list gives none
     const char* kept;
 };
 
@@ -213,7 +213,8 @@ class Logo : public ::testing::TestWithParam<LogoCase> {};
 TEST_P(Logo, OnlyWebAddressesAndLocalFilesArePassedOn)
 {
     dt::NowPlaying now;
-    now.setLogo(QString::fromUtf8(GetParam().given));
+    const char* given = GetParam().given;
+    now.setLogo(given ? std::optional(QString::fromUtf8(given)) : std::nullopt);
     EXPECT_EQ(now.logo.toString(), QString::fromUtf8(GetParam().kept));
 }
 
@@ -223,14 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, Logo,
                                            LogoCase{"file:///usr/share/icons/x.png", "file:///usr/share/icons/x.png"},
                                            LogoCase{"", ""}, LogoCase{"logo.png", ""},
                                            LogoCase{"javascript:alert(1)", ""}, LogoCase{"http:///nohost.png", ""},
-                                           LogoCase{"ftp://127.0.0.1/c.png", ""}));
-
-TEST(LogoMissing, NoneGivenLeavesNone)
-{
-    dt::NowPlaying now;
-    now.setLogo(std::nullopt);
-    EXPECT_TRUE(now.logo.isEmpty());
-}
+                                           LogoCase{"ftp://127.0.0.1/c.png", ""}, LogoCase{nullptr, ""}));
 
 }  // namespace
 }  // namespace vistrelo::test

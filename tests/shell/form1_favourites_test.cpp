@@ -330,6 +330,24 @@ TEST_P(LastChannel, IsShownAfterARestartAndPlaysWhenAsked)
 INSTANTIATE_TEST_SUITE_P(Cases, LastChannel, ::testing::ValuesIn(kResumeCases),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
+// The channel played last is written two seconds after the switching stops; a list update
+// within them lights the channel playing, not the one the settings still name.
+TEST_F(Favourites, AListUpdateRightAfterASwitchLightsTheChannelPlaying)
+{
+    writeCatalogue(numberedCatalogue(20));
+    loadAndList();
+    form->listLoaded();
+    const cat::ChannelIdentity c3{QStringLiteral("http://127.0.0.1:9/3"), QStringLiteral("C3")};
+    emit form->lumoButtons_H1[3]->Click();
+    ASSERT_TRUE(waitUntil([&] { return cat::readLastChannel() == c3; }, 10000));
+    emit form->lumoButtons_H1[5]->Click();
+    loadAndList();
+    form->listLoaded();
+    EXPECT_EQ(form->VScroll1->Tag, "5");
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(labelColour(i), form->VScroll1->value() + i == 5 ? kLightGreen : kGrey) << i;
+}
+
 TEST_F(Favourites, ALastChannelNoLongerListedChangesNothing)
 {
     cat::writeLastChannel({QStringLiteral("http://127.0.0.1:9/gone"), QStringLiteral("Gone")});

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <vector>
 #include <ostream>
 
 // Readable names in failure messages.
@@ -205,38 +206,41 @@ TEST_F(Form1Keys, EscInTheSearchFieldEndsTheSearch)
     EXPECT_EQ(QApplication::focusWidget(), form->lumoButtons_H1[0]);
 }
 
-TEST_F(Form1Keys, BackspacePlaysTheChannelBeforeAndOnceMoreGoesBackAgain)
+struct BackspaceCase {
+    const char* name;
+    std::vector<size_t> clicks;    // buttons clicked first
+    QStringList afterEachBackspace;  // the channel playing after each Backspace; empty: none
+    int streams;                     // handed to the player by the Backspaces
+};
+
+const BackspaceCase kBackspaceCases[] = {
+    {"goes_back_and_once_more_back_again", {4, 5}, {"Café Télé;Land1", "C5;Land2", "Café Télé;Land1"}, 3},
+    {"choosing_the_playing_channel_again_keeps_the_one_before", {1, 2, 2}, {"C1;Land1"}, 1},
+    {"nothing_before_the_first_channel", {}, {""}, 0},
+    {"nothing_before_the_only_channel_played", {1}, {"C1;Land1"}, 0},
+};
+
+class Backspace : public Form1Keys, public ::testing::WithParamInterface<BackspaceCase> {};
+
+TEST_P(Backspace, PlaysTheChannelBefore)
 {
-    click(4);
-    click(5);
+    const BackspaceCase& c = GetParam();
+    for (size_t button : c.clicks)
+        click(button);
     const int requested = form->ShockwaveFlash1->streamsRequested();
-    key(Qt::Key_Backspace);
-    EXPECT_EQ(playing(), "Café Télé;Land1");
-    EXPECT_EQ(labelColour(4), kLightGreen);
-    key(Qt::Key_Backspace);
-    EXPECT_EQ(playing(), "C5;Land2");
-    key(Qt::Key_Backspace);
-    EXPECT_EQ(playing(), "Café Télé;Land1");
-    EXPECT_EQ(form->ShockwaveFlash1->streamsRequested(), requested + 3);
+    for (const QString& expected : c.afterEachBackspace) {
+        key(Qt::Key_Backspace);
+        EXPECT_EQ(playing(), expected);
+        const int button = form->VScroll1->Tag.toInt() - form->VScroll1->value();
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(labelColour(button), kLightGreen);
+        }
+    }
+    EXPECT_EQ(form->ShockwaveFlash1->streamsRequested(), requested + c.streams);
 }
 
-TEST_F(Form1Keys, ChoosingThePlayingChannelAgainKeepsTheOneBefore)
-{
-    click(1);
-    click(2);
-    click(2);
-    key(Qt::Key_Backspace);
-    EXPECT_EQ(playing(), "C1;Land1");
-}
-
-TEST_F(Form1Keys, NothingBeforeTheFirstChannel)
-{
-    key(Qt::Key_Backspace);
-    EXPECT_EQ(playing(), QString());
-    click(1);
-    key(Qt::Key_Backspace);
-    EXPECT_EQ(playing(), "C1;Land1");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, Backspace, ::testing::ValuesIn(kBackspaceCases),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(Form1Keys, TheChannelBeforeComesBackFromOutsideASearch)
 {
