@@ -10,7 +10,8 @@ namespace vistrelo::desktop {
 // it plays.
 struct NowPlaying {
     bool playing = false;
-    // The channel's place in the list as shown, from 0; -1 when none has been chosen.
+    // The channel's place in the list as shown, from 0, or in the whole list when the list
+    // shown does not hold it (another country); -1 when none has been chosen.
     int channel = -1;
     QString title;
     // The channel's logo; empty when the list gives none.
