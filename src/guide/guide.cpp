@@ -272,7 +272,9 @@ void Guide::refresh()
         return;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs_(), Qt::UTC);
     toFetch_.clear();
-    for (const Source& source : sources()) {
+    const QList<Source> all = sources();
+    pruneCache(all);
+    for (const Source& source : all) {
         if (!source.url.isEmpty() && !notKeptLately(source.address)
             && !cacheEntryFor(cacheFolder_, source.url).isFresh(now, kMaxAge))
             toFetch_.append(source);
@@ -300,14 +302,37 @@ void Guide::fetchNext()
                     QDateTime::fromMSecsSinceEpoch(nowMs_(), Qt::UTC));
 }
 
+void Guide::pruneCache(const QList<Source>& sources)
+{
+    QStringList named;
+    QHash<QString, QString> addressOf;
+    for (const Source& source : sources) {
+        if (source.url.isEmpty())
+            continue;
+        const QString name = cacheEntryName(QFileInfo(source.localFile).fileName());
+        named.append(name);
+        addressOf.insert(name, source.address);
+    }
+    const qint64 now = nowMs_();
+    markNamed(cacheFolder_, named, now);
+    for (const QString& name : guide::pruneCache(cacheFolder_, named, now, cachePolicy_)) {
+        const QString address = addressOf.value(name);
+        qWarning().noquote() << "Guide" << shownAddress(address) << "not kept: the guide cache holds no more than"
+                             << cachePolicy_.maxTotalBytes / (1024 * 1024) << "MiB";
+        notKeptAt_.insert(address, now);
+    }
+}
+
 void Guide::onDownloaded(DownloadOutcome outcome, const QString& detail)
 {
-    if (outcome == DownloadOutcome::Updated)
+    if (outcome == DownloadOutcome::Updated) {
         anyUpdated_ = true;
-    else if (outcome != DownloadOutcome::NotModified)
+        pruneCache(sources());
+    } else if (outcome != DownloadOutcome::NotModified) {
         qWarning().noquote() << "Guide" << fetching_.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
                              << "not fetched:" << outcomeName(outcome) << detail
                              << (QFile::exists(fetching_.localFile) ? "(the cached guide is used)" : "");
+    }
     fetchNext();
 }
 

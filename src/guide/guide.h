@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guide/channel_match.h"
+#include "guide/guide_cache.h"
 #include "guide/guide_data.h"
 #include "guide/guide_download.h"
 
@@ -49,6 +50,7 @@ public:
     void setCacheFolder(const QString& folder) { cacheFolder_ = folder; }
     void setClock(std::function<qint64()> nowMs) { nowMs_ = std::move(nowMs); }
     void setDownloadLimits(const DownloadLimits& limits) { download_.setLimits(limits); }
+    void setCachePolicy(const CachePolicy& policy) { cachePolicy_ = policy; }
     // Guides are asked for again once the last check is older than this.
     static constexpr std::chrono::hours kMaxAge{12};
 
@@ -90,6 +92,9 @@ private:
         FileIdentity identity;
     };
     QList<Source> sources() const;
+    // Keeps the cache within its policy; sources whose guides it removed are not fetched
+    // again before kMaxAge has passed.
+    void pruneCache(const QList<Source>& sources);
     void fetchNext();
     void onDownloaded(DownloadOutcome outcome, const QString& detail);
     // Asks for a read of every guide; requests until the event loop runs again make one.
@@ -100,6 +105,7 @@ private:
     bool notKeptLately(const QString& address) const;
 
     QString cacheFolder_;
+    CachePolicy cachePolicy_;
     std::function<qint64()> nowMs_;
     QString headerText_;  // as last given
     QStringList headerSources_;
@@ -113,8 +119,8 @@ private:
     bool fetchRunning_ = false;
     QTimer staleCheck_;
 
-    // Guides dropped from the cache (they did not read), by address, with the time: not
-    // fetched again before kMaxAge has passed.
+    // Guides dropped from the cache (they did not read, or did not fit), by address, with
+    // the time: not fetched again before kMaxAge has passed.
     QHash<QString, qint64> notKeptAt_;
 
     QThread worker_;

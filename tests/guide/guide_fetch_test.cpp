@@ -1,6 +1,7 @@
 // The guide end to end: sources from the settings, fetched from a real server on loopback,
 // kept in the cache, revalidated, and read on the worker thread.
 #include "guide/guide.h"
+#include "guide/guide_cache.h"
 #include "guide_fixture.h"
 #include "hostile_guides.h"
 #include "support/http_test_server.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -305,6 +307,130 @@ TEST(GuideFetch, AnAnswerThatDoesNotReadIsNotKept)
     QSignalSpy settled(guide.get(), &g::Guide::settled);
     guide->refresh();
     ASSERT_TRUE(vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide->isBusy(); }, 10000));
+    EXPECT_EQ(server.requests().size(), 5);
+}
+
+// ---- The cache's bounds ------------------------------------------------------------------
+
+QString entryName(char c)
+{
+    return QString(32, QLatin1Char(c));
+}
+
+// An entry of the cache: its guide of `bytes` and its record, last named `ageHours` ago.
+void writeEntry(const QDir& dir, char c, qint64 bytes, qint64 nowMs, int ageHours)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(nowMs - qint64(ageHours) * 3600 * 1000, Qt::UTC);
+    for (const auto& [suffix, size] : {std::pair{".guide", bytes}, std::pair{".json", qint64(10)}}) {
+        QFile file(dir.filePath(entryName(c) + QLatin1String(suffix)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        ASSERT_TRUE(file.flush());  // else the close would write, and set the time again
+        ASSERT_TRUE(file.setFileTime(at, QFileDevice::FileModificationTime));
+    }
+}
+
+QStringList entriesIn(const QDir& dir)
+{
+    QStringList names;
+    for (const QString& file : dir.entryList(QDir::Files, QDir::Name)) {
+        const QString name = g::cacheEntryName(file);
+        names.append(name.isEmpty() ? file : name.left(1) + file.mid(32));
+    }
+    names.sort();
+    return names;
+}
+
+TEST(GuideCache, EntriesUnnamedForAWeekGoAndTheTotalIsCapped)
+{
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const qint64 now = fixtureNow();
+    constexpr qint64 kKiB = 1024;
+    writeEntry(dir, 'a', 400 * kKiB, now, 10 * 24);  // named: kept, however old
+    writeEntry(dir, 'b', 100 * kKiB, now, 8 * 24);   // unnamed for more than a week
+    writeEntry(dir, 'c', 100 * kKiB, now, 6 * 24);
+    writeEntry(dir, 'd', 100 * kKiB, now, 1 * 24);
+    writeEntry(dir, 'e', 200 * kKiB, now, 0);
+    writeEntry(dir, 'f', 200 * kKiB, now, 0);
+    // Files that are not entries are never touched.
+    for (const char* other : {"notes.txt", "aaaa.guide", "ffffffffffffffffffffffffffffffff.guide.tmp"}) {
+        QFile file(dir.filePath(QString::fromLatin1(other)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(512 * kKiB, 'x'));
+        file.flush();
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).addDays(-30), QFileDevice::FileModificationTime);
+    }
+    const QStringList named{entryName('a'), entryName('e'), entryName('f')};
+    g::markNamed(dir.path(), named, now);
+
+    g::CachePolicy policy;
+    policy.maxTotalBytes = 1000 * kKiB;
+    // Without b, 1100 KiB: the longest unnamed (c) goes, then the total fits.
+    EXPECT_EQ(g::pruneCache(dir.path(), named, now, policy), QStringList());
+    EXPECT_EQ(entriesIn(dir), (QStringList{"a.guide", "a.json", "aaaa.guide", "d.guide", "d.json", "e.guide", "e.json",
+                                           "f.guide", "f.json", "ffffffffffffffffffffffffffffffff.guide.tmp",
+                                           "notes.txt"}))
+        << qPrintable(entriesIn(dir).join(u' '));
+    // Named ones go last, the last named first.
+    policy.maxTotalBytes = 650 * kKiB;
+    EXPECT_EQ(g::pruneCache(dir.path(), named, now, policy), (QStringList{entryName('f')}));
+    EXPECT_EQ(entriesIn(dir).filter(QRegularExpression(QStringLiteral("^[a-f]\\."))),
+              (QStringList{"a.guide", "a.json", "e.guide", "e.json"}));
+    // a was named now (its record's time renewed): a week on, unnamed, it goes; e, named, stays.
+    policy.maxTotalBytes = 1024 * 1024 * kKiB;
+    const qint64 weekOn = now + 7LL * 24 * 3600 * 1000 + 1000;
+    EXPECT_EQ(g::pruneCache(dir.path(), {entryName('e')}, now + 6LL * 24 * 3600 * 1000, policy), QStringList());
+    EXPECT_TRUE(dir.exists(entryName('a') + QStringLiteral(".guide")));
+    g::pruneCache(dir.path(), {entryName('e')}, weekOn, policy);
+    EXPECT_FALSE(dir.exists(entryName('a') + QStringLiteral(".guide")));
+    EXPECT_TRUE(dir.exists(entryName('e') + QStringLiteral(".guide")));
+}
+
+// Five guides of about a megabyte each against a cache of 3.5 MiB: the first three (in
+// the order the sources name them) are kept and shown, the others are left out and not
+// asked for again within the session; an entry no source has named for a week is gone.
+TEST(GuideFetch, TheCacheKeepsWithinItsBound)
+{
+    ScopedSettings settings;
+    QTemporaryDir cache;
+    writeEntry(QDir(cache.path()), 'b', 1024, fixtureNow(), 8 * 24);
+    HttpTestServer server;
+    QStringList addresses;
+    QByteArray padding;
+    for (int i = 0; padding.size() < 1024 * 1024; ++i)
+        padding += "<x>" + QByteArray::number(i) + "</x>\n";
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray id = "ch" + QByteArray::number(i);
+        const QByteArray path = "/" + id + ".xml";
+        server.on(path, HttpReply::answer(200, "<tv>" + padding + "<channel id=\"" + id + "\"/>"
+                                                   + vistrelo::test::programmeXml(id, fixtureNow(), "<title>T</title>")
+                                                   + "</tv>"));
+        addresses.append(QString::fromLatin1(server.root() + path));
+    }
+    setSources(addresses.join(u','));
+    auto guide = makeGuide(cache.path());
+    g::CachePolicy policy;
+    policy.maxTotalBytes = 3584 * 1024;
+    guide->setCachePolicy(policy);
+    QList<g::ChannelKey> channels;
+    for (int i = 0; i < 5; ++i)
+        channels.append({QStringLiteral("ch%1").arg(i), QString()});
+    QSignalSpy settled(guide.get(), &g::Guide::settled);
+    guide->setChannels(channels);
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide->isBusy(); }, 20000));
+
+    QStringList kept;
+    for (int i = 0; i < 5; ++i) {
+        if (g::cacheEntryFor(cache.path(), QUrl(addresses[i])).hasGuide())
+            kept.append(QStringLiteral("ch%1").arg(i));
+    }
+    EXPECT_EQ(kept, (QStringList{"ch0", "ch1", "ch2"}));
+    EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files).size(), 6);
+    EXPECT_EQ(guide->data()->channelCount(), 3);
+    settled.clear();
+    guide->refresh();
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return !settled.isEmpty() && !guide->isBusy(); }, 20000));
     EXPECT_EQ(server.requests().size(), 5);
 }
 

@@ -8,6 +8,7 @@
 #include "guide/guide_download.h"
 #include "guide/guide_presenter.h"
 #include "guide/info_banner.h"
+#include "hostile_guides.h"
 #include "shell/form1.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
@@ -17,6 +18,7 @@
 #include "buttons/lumo_buttons_h.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
@@ -295,6 +297,42 @@ TEST_F(GuidePlaylist, ProgrammesWithoutStopShowNowAndNextAndAShiftedChannelItsOw
               QStringLiteral("1  One Television\n") + oneNow + QStringLiteral("\nHeadlines\nFirst line.\n") + oneNext);
     emit form->lumoButtons_H1[1]->Click();
     EXPECT_EQ(banner()->text(), QStringLiteral("2  Cin\u00e9ma Deux\n") + deuxTip());
+}
+
+// The header names a guide nested 15.7 million elements deep (46 KB compressed): the first
+// start reads it as far as 32 levels, warns, and does not keep it; the second start, the
+// server gone, finds nothing of it in the cache and comes up as usual. Both within a
+// bounded peak of memory (the old reader took 2.7 GiB at each start).
+TEST_F(GuidePlaylist, AGuideBombIsNotKeptAndTheNextStartComesUp)
+{
+    server->on("/guide.xml.gz",
+               HttpReply::answer(200, hostileGuide(Hostile::Deep, 15'700'000, QDateTime::currentMSecsSinceEpoch())));
+    const bool peakKnown = resetPeakResident();
+    const qint64 residentBefore = statusKiB("VmRSS");
+    WarningLog log;
+    start();
+    WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 3, 20000);
+    WAIT_ASSERT_TRUE_WITHIN(server->requestsFor("/guide.xml.gz").size() == 1, 20000);
+    WAIT_ASSERT_TRUE_WITHIN(!form->guidePresenter().guide().isBusy(), 20000);
+    EXPECT_TRUE(log.contains(QStringLiteral("nested too deep"), QStringLiteral("dropped from the cache")))
+        << qPrintable(WarningLog::lines().join(u'\n'));
+    EXPECT_FALSE(guide::cacheEntryFor(cacheFolder(), QUrl(guideAddress())).hasGuide());
+    EXPECT_EQ(form->lumoButtons_H1[0]->toolTip(), QString());
+    ASSERT_TRUE(form->close());
+    form.reset();
+
+    server.reset();
+    start();
+    WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 3, 20000);
+    WAIT_ASSERT_TRUE_WITHIN(!form->guidePresenter().guide().isBusy(), 20000);
+    emit form->lumoButtons_H1[0]->Click();
+    EXPECT_EQ(banner()->text(), QStringLiteral("1  One Television"));
+    EXPECT_TRUE(QDir(cacheFolder()).entryList({QStringLiteral("*.guide")}, QDir::Files).isEmpty());
+    if (peakKnown) {
+        EXPECT_LE(statusKiB("VmHWM") - residentBefore, 512 * 1024);
+    }
+    for (const Message& m : messages.shown)
+        ADD_FAILURE() << "message shown: " << qPrintable(m.text);
 }
 
 }  // namespace
