@@ -1,5 +1,6 @@
 // The XMLTV guide reader on raw bytes, plain or gzip: whatever it keeps is a programme of
-// a wanted channel inside the time window, and the index answers now/next consistently.
+// a wanted channel inside the time window, its title within the cap, and the index answers
+// now/next consistently.
 #include "fuzz_support.h"
 #include "guide/guide_data.h"
 #include "guide/xmltv_reader.h"
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(p.stop > p.start);
             FUZZ_CHECK(p.start <= scope.nowMs + scope.keepAheadMs);
             FUZZ_CHECK(!p.title.isEmpty());
+            FUZZ_CHECK(p.title.size() <= g::kMaxTitleChars);
             FUZZ_CHECK(p.start >= lastStop);
             lastStop = p.stop;
         }
