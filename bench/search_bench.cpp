@@ -6,6 +6,8 @@
 //   search_bench [runs] [records]     (default 10 runs of 12000 records)
 #include "bench_stats.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/channel_search.h"
+#include "channels/channel_list.h"
 #include "shell/form1.h"
 #include "shell/search_panel.h"
 
@@ -95,12 +97,16 @@ int main(int argc, char* argv[])
     int keystrokesPerRun = 0;
     int mostListed = 0;
     for (int run = 0; run < runs; ++run) {
-        // As after a load: the names are folded once, when the search opens.
-        search.catalogueLoaded();
+        // As after a load: every name folded once, into an index of its own.
         QElapsedTimer clock;
-        clock.start();
+        {
+            const vistrelo::channels::ChannelList& list = form.channels();
+            cat::SearchIndex index;
+            clock.start();
+            index.rebuild(list.master(), list.masterRows(), list.overflow());
+            folding.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
         search.open();
-        folding.push_back(double(clock.nsecsElapsed()) / 1e6);
         keystrokesPerRun = 0;
         for (const char16_t* query : kQueries) {
             const QString text = QString::fromUtf16(query);
