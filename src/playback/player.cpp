@@ -5,10 +5,16 @@
 #include "playback/stream_address.h"
 #include "playback/video_surface.h"
 
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <algorithm>
 #include <utility>
 
@@ -73,6 +79,10 @@ const char* const kNestedProtocols[] = {"change-list", "demuxer-lavf-o", "append
 
 const QString kUnavailable = QStringLiteral("Channel unavailable.");
 const QString kReconnecting = QStringLiteral("Reconnecting…");
+const QString kPictureTooLarge = QStringLiteral("The picture of this channel is too large to show.");
+// What the decoder says when it refuses a picture over the limit set in kRequired.
+constexpr char kPixelLimitMessage[] = "exceeds specified max pixel count";
+constexpr qint64 kNoteMs = 2000;
 
 // Far more than any tuning needs; a larger file is not a profile.
 constexpr qint64 kMaxProfileSize = 64 * 1024;
@@ -101,6 +111,49 @@ std::optional<bool> flagValue(const mpv_event_property& property)
     return *static_cast<const int*>(property.data) != 0;
 }
 
+QVariant nodeValue(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return node.u.flag != 0;
+    case MPV_FORMAT_INT64:
+        return QVariant::fromValue<qint64>(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list.append(nodeValue(node.u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), nodeValue(node.u.list->values[i]));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+// One loadfile option, its value quoted as "%<bytes>%" whatever it holds (commas, "=").
+QByteArray fileOption(const char* name, const QByteArray& value)
+{
+    return name + QByteArray("=%") + QByteArray::number(value.size()) + '%' + value;
+}
+
+QString picturesFolder()
+{
+    const QString named = qEnvironmentVariable("XDG_PICTURES_DIR");
+    if (QDir::isAbsolutePath(named))
+        return named;
+    const QString standard = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return standard.isEmpty() ? QDir::homePath() : standard;
+}
+
 }  // namespace
 
 // What the core tells us about, by property; MPV_FORMAT_NONE in a change means unavailable.
@@ -115,6 +168,8 @@ const Player::ObservedProperty Player::kObservedProperties[] = {
     {"dheight", MPV_FORMAT_INT64, &Player::onPictureHeight},
     {"seekable", MPV_FORMAT_FLAG, &Player::onSeekable},
     {"partially-seekable", MPV_FORMAT_FLAG, &Player::onPartiallySeekable},
+    {"track-list", MPV_FORMAT_NODE, &Player::onTrackList},
+    {"video-frame-info/interlaced", MPV_FORMAT_FLAG, &Player::onInterlaced},
 };
 
 void Player::CoreDeleter::operator()(mpv_handle* core) const
@@ -130,6 +185,7 @@ Player::Player(QWidget* parent) : QWidget(parent)
     setPalette(background);
     notice_ = new QLabel(kUnavailable, this);
     notice_->setAlignment(Qt::AlignCenter);
+    notice_->setWordWrap(true);
     notice_->setAutoFillBackground(true);
     notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette p = notice_->palette();
@@ -143,6 +199,8 @@ Player::Player(QWidget* parent) : QWidget(parent)
     notice_->hide();
     reconnectTimer_.setSingleShot(true);
     connect(&reconnectTimer_, &QTimer::timeout, this, &Player::retryStream);
+    // A click on the picture gives it the keys for tracks and pictures.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 Player::~Player()
@@ -163,6 +221,8 @@ void Player::LoadMovie(int, const QString& path)
     seekable_ = partiallySeekable_ = false;
     pictureWidth_ = pictureHeight_ = 0;
     pictureSize_ = {};
+    tracks_.clear();
+    pictureTooLarge_ = false;
     showWatchState();
     if (!startCore())
         qWarning("Player: the player core could not be started");
@@ -246,6 +306,8 @@ void Player::makeSurface()
     // and so under whatever is stacked above the player; otherwise Qt puts it straight
     // into the top-level window, above everything.
     surfaceHolder_->setAttribute(Qt::WA_NativeWindow);
+    // The keys stay with the player widget rather than going into the picture's window.
+    surfaceHolder_->setFocusPolicy(Qt::NoFocus);
     surfaceHolder_->setGeometry(rect());
     showWatchState();
 }
@@ -271,6 +333,9 @@ bool Player::startCore()
         return false;
     if (pb::mpv().initialize(core.get()) < 0)
         return false;
+    // The decoder's refusal of a picture too large reaches us only through the log.
+    pb::mpv().request_log_messages(core.get(), "warn");
+    preferred_ = pb::readPreferredLanguages();
     // Lists can only be amended once the core runs; nothing has been opened yet.
     if (pb::mpv().command(core.get(), const_cast<const char**>(kNestedProtocols)) < 0)
         return false;
@@ -278,6 +343,10 @@ bool Player::startCore()
         pb::mpv().observe_property(core.get(), 0, property.name, property.format);
     pb::mpv().set_wakeup_callback(core.get(), &Player::wakeUp, this);
     core_ = std::move(core);
+    // Auto is what the profile asked for.
+    profileAspect_ = coreProperty("video-aspect-override").toUtf8();
+    profilePanscan_ = coreProperty("panscan").toUtf8();
+    applyAspect();
     if (surface_)
         surface_->setCore(core_.get());
     return true;
@@ -315,14 +384,9 @@ void Player::stopCore()
 
 bool Player::loadStream(const QByteArray& address)
 {
-    const char* args[] = {"loadfile", address.constData(), "replace", nullptr};
     mpv_node result;
-    if (!streamOptions_.isEmpty()) {
-        if (!loadStreamWithOptions(address, &result))
-            return false;
-    } else if (pb::mpv().command_ret(core_.get(), args, &result) < 0) {
+    if (!loadStreamWithOptions(address, &result))
         return false;
-    }
     qint64 entry = 0;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         const mpv_node_list* map = result.u.list;
@@ -333,6 +397,9 @@ bool Player::loadStream(const QByteArray& address)
     }
     pb::mpv().free_node_contents(&result);
     address_ = address;
+    tracks_.clear();
+    streamInterlaced_ = false;
+    pictureTooLarge_ = false;
     ++streamsRequested_;
     watch_.requested(entry);
     return true;
@@ -358,7 +425,9 @@ bool Player::loadStreamWithOptions(const QByteArray& address, mpv_node* result)
     char options[] = "options";
     char* keys[] = {name, url, flags, options};
     mpv_node values[4];
-    const char* const texts[] = {"loadfile", address.constData(), "replace", streamOptions_.constData()};
+    const QByteArray fileOptions = streamOptions_.isEmpty() ? trackOptions(address)
+                                                             : streamOptions_ + ',' + trackOptions(address);
+    const char* const texts[] = {"loadfile", address.constData(), "replace", fileOptions.constData()};
     for (int i = 0; i < 4; ++i) {
         values[i].format = MPV_FORMAT_STRING;
         values[i].u.string = const_cast<char*>(texts[i]);
@@ -382,8 +451,7 @@ void Player::setNextStreamHeaders(const QString& userAgent, const QString& refer
     const auto add = [this](const char* option, const QByteArray& bytes) {
         if (!nextStreamOptions_.isEmpty())
             nextStreamOptions_ += ',';
-        // "%<bytes>%" quotes the value whatever it holds (commas, "=", quotes).
-        nextStreamOptions_ += option + QByteArray("=%") + QByteArray::number(bytes.size()) + '%' + bytes;
+        nextStreamOptions_ += fileOption(option, bytes);
     };
     if (clean(userAgent))
         add("user-agent", userAgent.toUtf8());
@@ -473,8 +541,16 @@ void Player::drainEvents()
 void Player::handleEvent(const mpv_event& event)
 {
     switch (event.event_id) {
+    case MPV_EVENT_LOG_MESSAGE:
+        logMessage(event);
+        break;
     case MPV_EVENT_START_FILE:
         seekable_ = partiallySeekable_ = false;
+        // What the stream left behind said about its picture came before this.
+        if (streamInterlaced_) {
+            streamInterlaced_ = false;
+            applyDeinterlace();
+        }
         watch_.started(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
         break;
     case MPV_EVENT_PLAYBACK_RESTART: {
@@ -567,10 +643,220 @@ void Player::pictureSizeMayHaveChanged()
 
 void Player::showWatchState()
 {
-    // The picture's window would cover the notice; nothing plays under it anyway.
-    notice_->setText(reconnection_.active() ? kReconnecting : kUnavailable);
-    notice_->setVisible(watch_.unavailable());
+    // The picture's window would cover the notice; nothing plays under it anyway, and a
+    // picture too large is black.
+    const bool tooLarge = pictureTooLarge_ && !watch_.unavailable() && !address_.isEmpty();
+    notice_->setText(reconnection_.active() ? kReconnecting : tooLarge ? kPictureTooLarge : kUnavailable);
+    notice_->setVisible(watch_.unavailable() || tooLarge);
     if (surfaceHolder_)
-        surfaceHolder_->setVisible(!watch_.unavailable());
+        surfaceHolder_->setVisible(notice_->isHidden());
     emit stateChanged();
+}
+
+void Player::onTrackList(const mpv_event_property& property)
+{
+    tracks_ = property.format == MPV_FORMAT_NODE
+                  ? pb::tracksFromList(nodeValue(*static_cast<const mpv_node*>(property.data)))
+                  : std::vector<pb::Track>();
+}
+
+// Once deinterlaced, the frames the core shows are no longer interlaced: the stream's first
+// word on it holds until the next stream.
+void Player::onInterlaced(const mpv_event_property& property)
+{
+    if (!flagValue(property).value_or(false) || streamInterlaced_)
+        return;
+    streamInterlaced_ = true;
+    applyDeinterlace();
+}
+
+void Player::logMessage(const mpv_event& event)
+{
+    const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+    if (pictureTooLarge_ || address_.isEmpty() || qstrncmp(message->prefix, "ffmpeg", 6) != 0
+        || !QByteArray(message->text).contains(kPixelLimitMessage))
+        return;
+    pictureTooLarge_ = true;
+    showWatchState();
+}
+
+// Per stream, so that the core forgets them when the stream ends: a track chosen on one
+// channel is not asked of the next.
+QByteArray Player::trackOptions(const QByteArray& address)
+{
+    choice_ = pb::readTrackChoice(address);
+    const bool subtitlesOff = choice_.subtitleLanguage && choice_.subtitleLanguage->isEmpty();
+    return QByteArrayList{fileOption("alang", pb::audioLanguagesFor(choice_, preferred_).join(u',').toUtf8()),
+                          fileOption("slang", pb::subtitleLanguagesFor(choice_, preferred_).join(u',').toUtf8()),
+                          fileOption("aid", "auto"), fileOption("sid", subtitlesOff ? "no" : "auto"),
+                          fileOption("deinterlace", deinterlace_ == pb::Deinterlace::On ? "yes" : "no")}
+        .join(',');
+}
+
+void Player::selectTrack(pb::TrackType type, qint64 id)
+{
+    if (!core_ || address_.isEmpty() || type == pb::TrackType::Video)
+        return;
+    const bool audio = type == pb::TrackType::Audio;
+    const QByteArray value = id > 0 ? QByteArray::number(id) : QByteArray("no");
+    if (pb::mpv().set_property_string(core_.get(), audio ? "aid" : "sid", value.constData()) < 0)
+        return;
+    // Marked here already: the core's new list comes a moment later.
+    QString language;
+    for (pb::Track& track : tracks_) {
+        if (track.type != type)
+            continue;
+        track.selected = track.id == id;
+        if (track.selected && track.language != u"und")
+            language = pb::languageCodeForms(track.language).value(0);
+    }
+    // A track without a language cannot be found by it again: nothing is remembered.
+    if (audio)
+        choice_.audioLanguage = language;
+    else if (id <= 0)
+        choice_.subtitleLanguage = QString();
+    else
+        choice_.subtitleLanguage = language.isEmpty() ? std::nullopt : std::optional<QString>(language);
+    pb::writeTrackChoice(address_, choice_);
+    showNote(pb::trackNote(tracks_, type));
+}
+
+void Player::cycleTracks(pb::TrackType type)
+{
+    const std::vector<pb::Track> ofType = pb::tracksOfType(tracks_, type);
+    if (ofType.empty()) {
+        showNote(type == pb::TrackType::Audio ? QStringLiteral("Audio: none") : QStringLiteral("Subtitles: none"));
+        return;
+    }
+    selectTrack(type, pb::nextTrackId(ofType, type));
+}
+
+void Player::setAspect(pb::Aspect aspect)
+{
+    aspect_ = aspect;
+    applyAspect();
+}
+
+void Player::applyAspect()
+{
+    if (!core_)
+        return;
+    static const char* const overrides[] = {nullptr, "16:9", "4:3", "2.35:1", nullptr};
+    const char* forced = overrides[static_cast<int>(aspect_)];
+    pb::mpv().set_property_string(core_.get(), "video-aspect-override", forced ? forced : profileAspect_.constData());
+    pb::mpv().set_property_string(core_.get(), "panscan",
+                                  aspect_ == pb::Aspect::Fill ? "1" : profilePanscan_.constData());
+}
+
+void Player::setDeinterlace(pb::Deinterlace mode)
+{
+    deinterlace_ = mode;
+    applyDeinterlace();
+}
+
+void Player::applyDeinterlace()
+{
+    if (!core_)
+        return;
+    const bool on = deinterlace_ == pb::Deinterlace::On || (deinterlace_ == pb::Deinterlace::Auto && streamInterlaced_);
+    pb::mpv().set_property_string(core_.get(), "deinterlace", on ? "yes" : "no");
+}
+
+void Player::showNote(const QString& text)
+{
+    note_ = text;
+    if (!core_)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    const QByteArray duration = QByteArray::number(kNoteMs);
+    const char* args[] = {"show-text", bytes.constData(), duration.constData(), nullptr};
+    pb::mpv().command(core_.get(), args);
+}
+
+QString Player::takePicture()
+{
+    if (!core_ || address_.isEmpty() || pictureSize_.isEmpty())
+        return {};
+    const QDir folder(picturesFolder() + QStringLiteral("/Vistrelo"));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        qWarning("Player: the folder %s could not be made", qPrintable(folder.path()));
+        return {};
+    }
+    const QString name = pb::pictureFileName(channelName_ ? channelName_() : QString(), QDateTime::currentDateTime());
+    QString path = folder.filePath(name);
+    for (int n = 2; QFileInfo::exists(path) && n < 100; ++n)
+        path = folder.filePath(name.chopped(4) + QStringLiteral(" (%1).png").arg(n));
+    if (QFileInfo::exists(path))
+        return {};
+    const QByteArray file = QFile::encodeName(path);
+    // "video": the decoded frame itself, without subtitles, notes or the window's scaling.
+    const char* args[] = {"screenshot-to-file", file.constData(), "video", nullptr};
+    if (pb::mpv().command(core_.get(), args) < 0 || !QFileInfo::exists(path))
+        return {};
+    showNote(QStringLiteral("Picture saved: %1").arg(QFileInfo(path).fileName()));
+    return path;
+}
+
+pb::StreamInformation Player::streamInformation() const
+{
+    pb::StreamInformation info;
+    if (!core_ || address_.isEmpty())
+        return info;
+    const auto number = [this](const char* name) -> std::optional<double> {
+        double value = 0;
+        if (pb::mpv().get_property(core_.get(), name, MPV_FORMAT_DOUBLE, &value) < 0)
+            return std::nullopt;
+        return value;
+    };
+    const auto count = [this](const char* name) -> std::optional<qint64> {
+        int64_t value = 0;
+        if (pb::mpv().get_property(core_.get(), name, MPV_FORMAT_INT64, &value) < 0)
+            return std::nullopt;
+        return value;
+    };
+    info.address = pb::addressWithoutCredentials(QString::fromUtf8(address_));
+    info.container = coreProperty("file-format");
+    info.videoCodec = coreProperty("video-codec");
+    info.width = static_cast<int>(count("video-params/w").value_or(0));
+    info.height = static_cast<int>(count("video-params/h").value_or(0));
+    info.frameRate = number("container-fps");
+    if (!info.frameRate)
+        info.frameRate = number("estimated-vf-fps");
+    if (info.width > 0)
+        info.interlaced = streamInterlaced_;
+    info.audioCodec = coreProperty("audio-codec");
+    info.channels = static_cast<int>(count("audio-params/channel-count").value_or(0));
+    info.sampleRate = static_cast<int>(count("audio-params/samplerate").value_or(0));
+    const std::optional<double> videoRate = number("video-bitrate");
+    const std::optional<double> audioRate = number("audio-bitrate");
+    if (videoRate || audioRate)
+        info.bitRate = videoRate.value_or(0) + audioRate.value_or(0);
+    const std::optional<qint64> late = count("frame-drop-count");
+    const std::optional<qint64> undecoded = count("decoder-frame-drop-count");
+    if (late || undecoded)
+        info.framesDropped = late.value_or(0) + undecoded.value_or(0);
+    info.cacheSeconds = number("demuxer-cache-duration");
+    return info;
+}
+
+bool Player::pictureKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (event.key() == Qt::Key_A && modifiers == Qt::NoModifier)
+        cycleTracks(pb::TrackType::Audio);
+    else if (event.key() == Qt::Key_S && modifiers == Qt::NoModifier)
+        cycleTracks(pb::TrackType::Subtitle);
+    else if (event.key() == Qt::Key_S && modifiers == Qt::ShiftModifier)
+        takePicture();
+    else
+        return false;
+    return true;
+}
+
+void Player::keyPressEvent(QKeyEvent* event)
+{
+    if (pictureKey(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }

@@ -2,6 +2,8 @@
 
 #include "playback/channel_watch.h"
 #include "playback/reconnection.h"
+#include "playback/stream_information.h"
+#include "playback/track_choice.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,14 +13,19 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <QPointer>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_event;
 struct mpv_node;
 struct mpv_event_property;
+class QKeyEvent;
 class QLabel;
+class QMenu;
 class VideoSurface;
 
 // The player area of the main window. Keeps the surface the window talks to: load the
@@ -72,6 +79,35 @@ public:
     // The current picture drawn afresh; null without a surface.
     QImage picture() const;
 
+    // Tracks, picture shape and deinterlacing of the stream playing, as the picture's menu
+    // (picture_menu.cpp) and keys offer them.
+    std::vector<vistrelo::playback::Track> tracks() const { return tracks_; }
+    // Plays track `id` of `type`; for subtitles 0 turns them off. The choice is remembered
+    // for the channel, by language, and named on the picture.
+    void selectTrack(vistrelo::playback::TrackType type, qint64 id);
+    // The next audio track, or the next subtitles (with "off" after the last).
+    void cycleTracks(vistrelo::playback::TrackType type);
+    vistrelo::playback::Aspect aspect() const { return aspect_; }
+    void setAspect(vistrelo::playback::Aspect aspect);
+    vistrelo::playback::Deinterlace deinterlace() const { return deinterlace_; }
+    void setDeinterlace(vistrelo::playback::Deinterlace mode);
+    // Writes the stream's own current frame, at its own size, to
+    // $XDG_PICTURES_DIR/Vistrelo/, named after the channel and the time; the file's path, or
+    // empty when there is no picture to take.
+    QString takePicture();
+    vistrelo::playback::StreamInformation streamInformation() const;
+    // Where the name of the channel playing comes from, for the pictures taken.
+    void setChannelNameSource(std::function<QString()> source) { channelName_ = std::move(source); }
+    // A, S and Shift+S typed on the picture; false for any other key.
+    bool pictureKey(const QKeyEvent& event);
+    // The note last shown on the picture.
+    QString note() const { return note_; }
+    // The stream plays, but its picture was refused for its size.
+    bool pictureTooLarge() const { return pictureTooLarge_; }
+    // The picture's context menu, made afresh from the stream playing.
+    QMenu* pictureMenu();
+    void showStreamInformation();
+
 signals:
     void FSCommand(const QString& command, const QString& args);
     // The requested stream began to play.
@@ -81,6 +117,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct CoreDeleter {
@@ -109,6 +147,13 @@ private:
     void onPictureHeight(const mpv_event_property& property);
     void onSeekable(const mpv_event_property& property);
     void onPartiallySeekable(const mpv_event_property& property);
+    void onTrackList(const mpv_event_property& property);
+    void onInterlaced(const mpv_event_property& property);
+    void logMessage(const mpv_event& event);
+    QByteArray trackOptions(const QByteArray& address);
+    void applyAspect();
+    void applyDeinterlace();
+    void showNote(const QString& text);
     void pictureSizeMayHaveChanged();
     void showWatchState();
 
@@ -129,6 +174,20 @@ private:
     qint64 pictureHeight_ = 0;
     QSize pictureSize_;
     std::atomic<bool> drainQueued_{false};
+
+    std::vector<vistrelo::playback::Track> tracks_;
+    vistrelo::playback::PreferredLanguages preferred_;
+    vistrelo::playback::TrackChoice choice_;  // for the channel playing
+    vistrelo::playback::Aspect aspect_ = vistrelo::playback::Aspect::Auto;
+    vistrelo::playback::Deinterlace deinterlace_ = vistrelo::playback::Deinterlace::Auto;
+    bool streamInterlaced_ = false;
+    bool pictureTooLarge_ = false;
+    std::function<QString()> channelName_;
+    QString note_;
+    QByteArray profileAspect_;
+    QByteArray profilePanscan_;
+    QMenu* menu_ = nullptr;
+    QPointer<QWidget> information_;
 
     // Teardown order (~Player): the surface with its render context first (it goes with
     // the widget that holds it), then the core.
