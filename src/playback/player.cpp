@@ -238,6 +238,7 @@ void Player::SetVariable(const QString& name, const QString& value)
         showWatchState();
     }
     streamOptions_ = std::exchange(nextStreamOptions_, QByteArray());
+    withoutPicture_ = false;
     const std::optional<QByteArray> address = pb::playableStreamAddress(value);
     if (!address || (!core_ && !startCore()) || !loadStream(*address)) {
         // The channel left behind must not go on playing under the notice.
@@ -399,7 +400,9 @@ bool Player::loadStream(const QByteArray& address)
     address_ = address;
     tracks_.clear();
     streamInterlaced_ = false;
-    pictureTooLarge_ = false;
+    // Opened again without its picture, the stream's picture is still too large.
+    pictureTooLarge_ = pictureTooLarge_ && withoutPicture_;
+    entry_ = entry;
     ++streamsRequested_;
     watch_.requested(entry);
     return true;
@@ -565,6 +568,14 @@ void Player::handleEvent(const mpv_event& event)
     }
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        // The core gives up on a stream whose picture it refuses before the sound has
+        // started; the sound alone plays if there is any.
+        if (end->reason == MPV_END_FILE_REASON_ERROR && end->playlist_entry_id == entry_ && pictureTooLarge_
+            && !withoutPicture_ && !address_.isEmpty()) {
+            withoutPicture_ = true;
+            if (loadStream(address_))
+                break;
+        }
         // A source that can be sought in, other than through our own cache, is a
         // recording; live channels cannot.
         const bool wasPlaying = watch_.playing();
@@ -689,7 +700,8 @@ QByteArray Player::trackOptions(const QByteArray& address)
     return QByteArrayList{fileOption("alang", pb::audioLanguagesFor(choice_, preferred_).join(u',').toUtf8()),
                           fileOption("slang", pb::subtitleLanguagesFor(choice_, preferred_).join(u',').toUtf8()),
                           fileOption("aid", "auto"), fileOption("sid", subtitlesOff ? "no" : "auto"),
-                          fileOption("deinterlace", deinterlace_ == pb::Deinterlace::On ? "yes" : "no")}
+                          fileOption("deinterlace", deinterlace_ == pb::Deinterlace::On ? "yes" : "no"),
+                          fileOption("vid", withoutPicture_ ? "no" : "auto")}
         .join(',');
 }
 

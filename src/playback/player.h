@@ -182,6 +182,9 @@ private:
     vistrelo::playback::Deinterlace deinterlace_ = vistrelo::playback::Deinterlace::Auto;
     bool streamInterlaced_ = false;
     bool pictureTooLarge_ = false;
+    // The stream is played for its sound only: its picture was refused.
+    bool withoutPicture_ = false;
+    qint64 entry_ = 0;  // the core's playlist entry of the stream asked for last
     std::function<QString()> channelName_;
     QString note_;
     QByteArray profileAspect_;
