@@ -69,6 +69,7 @@ Form1::Form1(QWidget* parent)
     setUpWindow();
     setUpKeyboard();
     connect(channels_.get(), &vistrelo::channels::ChannelList::started, this, &Form1::channelStarted);
+    setUpTracks();
     // A playlist file or address dropped anywhere on the window opens it.
     setAcceptDrops(true);
 }

@@ -280,6 +280,9 @@ private:
 
     // Search and keyboard.
     void setUpKeyboard();
+    // The picture's keys where the window holds the focus, and the name of its pictures
+    // (form1_tracks.cpp).
+    void setUpTracks();
     // Last: they go first, while everything they look at is still there.
     std::unique_ptr<vistrelo::SearchPanel> search_;
     std::unique_ptr<vistrelo::ChannelKeyboard> keyboard_;
