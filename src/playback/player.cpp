@@ -347,6 +347,9 @@ bool Player::startCore()
     // Auto is what the profile asked for.
     profileAspect_ = coreProperty("video-aspect-override").toUtf8();
     profilePanscan_ = coreProperty("panscan").toUtf8();
+    // A profile that deinterlaces always is On in the picture's menu.
+    if (deinterlace_ == pb::Deinterlace::Auto && coreProperty("deinterlace") == u"yes")
+        deinterlace_ = pb::Deinterlace::On;
     applyAspect();
     if (surface_)
         surface_->setCore(core_.get());
