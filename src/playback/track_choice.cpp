@@ -1,9 +1,10 @@
 #include "playback/track_choice.h"
 
+#include "settings/settings.h"
+
 #include <QCryptographicHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QUrl>
 #include <algorithm>
 
@@ -44,11 +45,17 @@ void appendNew(QStringList& to, const QStringList& codes)
     }
 }
 
-QString channelKey(const QByteArray& address)
+QByteArray channelKey(const QByteArray& address, const char* what)
 {
-    return QStringLiteral("TrackChoices/")
-           + QString::fromLatin1(QCryptographicHash::hash(address, QCryptographicHash::Sha256).toHex().left(32));
+    return QCryptographicHash::hash(address, QCryptographicHash::Sha256).toHex().left(32) + '/' + what;
 }
+
+// A key of its own per channel, built when needed.
+struct ChannelKey {
+    ChannelKey(const QByteArray& address, const char* what) : name(channelKey(address, what)) {}
+    settings::Key<QString> key() const { return {settings::kTrackChoicesGroup, name.constData()}; }
+    QByteArray name;
+};
 
 }  // namespace
 
@@ -155,34 +162,32 @@ QStringList languageList(const QVariant& setting)
 
 PreferredLanguages readPreferredLanguages()
 {
-    const QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
+    const settings::Store store;
     PreferredLanguages preferred;
-    const QVariant audio = settings.value(QStringLiteral("Playback/AudioLanguage"));
-    if (audio.isValid()) {
-        preferred.audio = languageList(audio);
+    if (store.contains(settings::kAudioLanguage)) {
+        preferred.audio = languageList(store.read(settings::kAudioLanguage));
     } else {
         // The "C" locale of a bare session names no language.
         const QLocale::Language desktop = QLocale::system().language();
         if (desktop != QLocale::C && desktop != QLocale::AnyLanguage)
             preferred.audio = languageCodeForms(QLocale::languageToCode(desktop));
     }
-    preferred.subtitles = languageList(settings.value(QStringLiteral("Playback/SubtitleLanguage")));
+    preferred.subtitles = languageList(store.read(settings::kSubtitleLanguage));
     return preferred;
 }
 
 TrackChoice readTrackChoice(const QByteArray& address)
 {
-    const QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    const QString key = channelKey(address);
+    const settings::Store store;
     TrackChoice choice;
-    const QStringList audio = languageCodeForms(settings.value(key + QStringLiteral("/Audio")).toString());
+    const QStringList audio = languageCodeForms(store.read(ChannelKey(address, "Audio").key()));
     if (!audio.isEmpty())
         choice.audioLanguage = audio.front();
-    const QVariant subtitles = settings.value(key + QStringLiteral("/Subtitles"));
-    if (subtitles.toString() == u"off") {
+    const QString subtitles = store.read(ChannelKey(address, "Subtitles").key());
+    if (subtitles == u"off") {
         choice.subtitleLanguage = QString();
     } else {
-        const QStringList forms = languageCodeForms(subtitles.toString());
+        const QStringList forms = languageCodeForms(subtitles);
         if (!forms.isEmpty())
             choice.subtitleLanguage = forms.front();
     }
@@ -191,17 +196,18 @@ TrackChoice readTrackChoice(const QByteArray& address)
 
 void writeTrackChoice(const QByteArray& address, const TrackChoice& choice)
 {
-    QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-    const QString key = channelKey(address);
+    settings::Store store;
+    const ChannelKey audio(address, "Audio");
+    const ChannelKey subtitles(address, "Subtitles");
     if (choice.audioLanguage.isEmpty())
-        settings.remove(key + QStringLiteral("/Audio"));
+        store.remove(audio.key());
     else
-        settings.setValue(key + QStringLiteral("/Audio"), choice.audioLanguage);
+        store.write(audio.key(), choice.audioLanguage);
     if (!choice.subtitleLanguage)
-        settings.remove(key + QStringLiteral("/Subtitles"));
+        store.remove(subtitles.key());
     else
-        settings.setValue(key + QStringLiteral("/Subtitles"),
-                          choice.subtitleLanguage->isEmpty() ? QStringLiteral("off") : *choice.subtitleLanguage);
+        store.write(subtitles.key(), choice.subtitleLanguage->isEmpty() ? QStringLiteral("off") : *choice.subtitleLanguage);
+    store.sync();
 }
 
 QStringList audioLanguagesFor(const TrackChoice& choice, const PreferredLanguages& preferred)

@@ -35,6 +35,10 @@ inline constexpr Key<QString> kPlaylistGuideSources{"Guide", "PlaylistSources"};
 inline constexpr Key<QString> kLastChannelAddress{"Playback", "LastChannelAddress"};
 inline constexpr Key<QString> kLastChannelName{"Playback", "LastChannelName"};
 inline constexpr Key<bool> kResumeLastChannel{"Playback", "ResumeLastChannel"};
+inline constexpr Key<QString> kAudioLanguage{"Playback", "AudioLanguage"};
+inline constexpr Key<QString> kSubtitleLanguage{"Playback", "SubtitleLanguage"};
+// The tracks chosen per channel: "<digest of the address>/Audio" and ".../Subtitles".
+inline constexpr char kTrackChoicesGroup[] = "TrackChoices";
 
 // The user's settings file, open while it lives. Several reads and writes through one
 // object cost one write to disk; it is written by sync() or, for what is left, on

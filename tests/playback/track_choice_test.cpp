@@ -5,6 +5,7 @@
 #include "support/scoped_settings.h"
 
 #include <QFile>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 namespace vistrelo::test {
@@ -98,12 +99,8 @@ TEST(Languages, AreGivenInEveryFormStreamsTagThemAndNothingElsePasses)
 TEST(Languages, PreferredAreReadFromTheSettings)
 {
     ScopedSettings scoped;
-    {
-        QSettings settings(QStringLiteral("Vistrelo"), QStringLiteral("Vistrelo"));
-        // As a user writes them: QSettings reads the first as a list.
-        settings.setValue("Playback/AudioLanguage", QStringList{"de", "en"});
-        settings.setValue("Playback/SubtitleLanguage", "fr");
-    }
+    // As a user writes them.
+    ASSERT_TRUE(scoped.writeFile("[Playback]\nAudioLanguage=de, en\nSubtitleLanguage=\"fr\"\n"));
     const pb::PreferredLanguages preferred = pb::readPreferredLanguages();
     EXPECT_EQ(preferred.audio, QStringList({"de", "deu", "ger", "en", "eng"}));
     EXPECT_EQ(preferred.subtitles, QStringList({"fr", "fra", "fre"}));
