@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/channel_names.h"
 #include "catalogue/channel_tables.h"
 
 #include <QString>
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace vistrelo::catalogue {
-
-// A text as the search compares it: lower case (Unicode case folding), accents and other
-// combining marks dropped, compatibility forms (ligatures, full-width letters) spelt out,
-// and the few letters that have no decomposition written as their plain base ("ß" as "ss",
-// "ø" as "o", "æ" as "ae"...). So "cafe" finds "Café" and "CAFÉ".
-QString foldForSearch(QStringView text);
-
-// The part of a name field the search looks at: the channel's name, before any ";country".
-QStringView channelNameOf(QStringView nameField);
 
 // Whether a folded name holds the folded search text; an empty text matches every name.
 bool matchesSearch(QStringView foldedName, QStringView foldedText);
@@ -39,7 +31,7 @@ private:
 const CatalogueRow* recordAt(const MasterTable& master, int cntMaster, const OverflowRows& overflow, int position);
 
 // Rebuilds `view` from the channels of the full list whose name contains `text` (folded
-// here), in list order, favourites only when asked. Column 4 of each view row holds the
+// by foldName here), in list order, favourites only when asked. Column 4 of each view row holds the
 // channel's position in the full list, which is its master row for the rows of the table.
 // At most the view's kTableRows rows are filled; `matched`, when given, receives how many
 // channels matched in all. Returns the number of rows listed.

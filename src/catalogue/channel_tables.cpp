@@ -179,7 +179,7 @@ int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, Vi
     const int rows = std::clamp(cntMaster, 0, kTableRows);
     for (int i = 0; i < rows; ++i) {
         const CatalogueRow& from = master[static_cast<std::size_t>(i)];
-        if (showFavorites && from[Column::Favourite] != u"1")
+        if (showFavorites && from[Column::Favourite] != kFavouriteMarker)
             continue;
         auto& to = view[static_cast<std::size_t>(k)];
         for (std::size_t c = 0; c < 4; ++c)

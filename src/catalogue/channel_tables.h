@@ -19,6 +19,12 @@ enum class Column : std::size_t { Name, Address, Type, Favourite, Extras };
 // The fields of a listed row: the record's first four, then the master row number.
 enum class ViewColumn : std::size_t { Name, Address, Type, Favourite, MasterRow };
 
+// The type of a record that is listed but never handed to the player: a RealMedia stream,
+// or a playlist entry whose address the player would not open.
+inline const QString kNeverPlayedType = QStringLiteral("r");
+// The favourite field of a favourite.
+inline const QString kFavouriteMarker = QStringLiteral("1");
+
 // Five text fields, read by the column names of `C` (or by number, to copy them).
 template <typename C>
 struct Fields : std::array<QString, 5> {

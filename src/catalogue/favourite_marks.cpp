@@ -1,5 +1,7 @@
 #include "catalogue/favourite_marks.h"
 
+#include "catalogue/channel_names.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -50,20 +52,14 @@ QString unescapeField(const QString& field)
 
 }  // namespace
 
-QString channelNameOf(const QString& nameField)
-{
-    const qsizetype semicolon = nameField.indexOf(u';');
-    return (semicolon < 0 ? nameField : nameField.left(semicolon)).trimmed();
-}
-
 ChannelIdentity ChannelIdentity::of(const CatalogueRow& row)
 {
-    return {row[Column::Address].trimmed(), channelNameOf(row[Column::Name])};
+    return {row[Column::Address].trimmed(), channelNameOf(row[Column::Name]).toString()};
 }
 
 ChannelIdentity ChannelIdentity::of(const ViewRow& row)
 {
-    return {row[ViewColumn::Address].trimmed(), channelNameOf(row[ViewColumn::Name])};
+    return {row[ViewColumn::Address].trimmed(), channelNameOf(row[ViewColumn::Name]).toString()};
 }
 
 int viewRowOf(const ViewTable& view, int cnt, const ChannelIdentity& channel)

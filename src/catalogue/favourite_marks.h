@@ -14,9 +14,6 @@ namespace vistrelo::catalogue {
 // replaces the catalogue file with the service's copy, and with it every marker the user set.
 inline constexpr char kFavouritesFileName[] = "favourites.txt";
 
-// The favourite marker a row carries when it is one.
-inline const QString kFavouriteMarker = QStringLiteral("1");
-
 // A channel as the user knows it across list downloads: its stream address and its name
 // (the name field without the country after ";").
 struct ChannelIdentity {
@@ -28,9 +25,6 @@ struct ChannelIdentity {
     bool isEmpty() const { return address.isEmpty() && name.isEmpty(); }
     friend bool operator==(const ChannelIdentity&, const ChannelIdentity&) = default;
 };
-
-// The name part of a name field: the text before its first ";", spaces trimmed.
-QString channelNameOf(const QString& nameField);
 
 // The view row (below `cnt`) that lists `channel`, or -1.
 int viewRowOf(const ViewTable& view, int cnt, const ChannelIdentity& channel);

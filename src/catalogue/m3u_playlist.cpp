@@ -295,27 +295,6 @@ QString cleanAddress(QString address)
     return address.replace(u'}', QStringLiteral("%7D")).replace(u'`', QStringLiteral("%60"));
 }
 
-// Whether the player can be expected to open the address: a network scheme it plays, a
-// host, no blanks or control characters. The player checks every address itself, more
-// closely, when it is asked to play it; this is the cheap part of that check, for lists of
-// many thousand entries.
-bool mayBePlayable(QStringView address)
-{
-    for (const QChar c : address) {
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
-            return false;
-    }
-    const qsizetype colon = address.indexOf(u':');
-    if (colon <= 0 || !address.sliced(colon + 1).startsWith(u"//"))
-        return false;
-    const QString scheme = address.left(colon).toString().toLower();
-    if (!playback::networkSchemes().contains(scheme))
-        return false;
-    const QStringView rest = address.sliced(colon + 3);
-    const bool hasHost = !rest.isEmpty() && rest.front() != u'/' && rest.front() != u'?' && rest.front() != u'#';
-    return hasHost || scheme == u"udp" || scheme == u"rtp";
-}
-
 // Country names by their playlist code, looked up once per code and conversion.
 using CountryNames = QHash<QString, QString>;
 
@@ -342,7 +321,7 @@ void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
     country = cleanName(country);
 
     const QString address = cleanAddress(entry.address);
-    const bool playable = mayBePlayable(address);
+    const bool playable = playback::mayBePlayable(address);
     ChannelExtras fields;
     fields.userAgent = entry.userAgent;
     fields.referrer = entry.referrer;
@@ -365,7 +344,7 @@ void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
     text += address;
     text += kFieldSeparator;
     if (!playable)
-        text += u'r';
+        text += kNeverPlayedType;
     text += kFieldSeparator;
     if (!extras.isEmpty()) {
         text += kFieldSeparator;
@@ -509,19 +488,6 @@ M3uPlaylist parseM3u(const QByteArray& bytes, const QUrl& location)
     M3uPlaylist playlist;
     readPlaylist(bytes, location, &playlist.header, [&](M3uEntry& entry) { playlist.entries.push_back(std::move(entry)); });
     return playlist;
-}
-
-QString m3uToCatalogue(const M3uPlaylist& playlist)
-{
-    QString text;
-    text.reserve(qsizetype(playlist.entries.size()) * 200);
-    CountryNames countries;
-    for (const M3uEntry& entry : playlist.entries) {
-        if (!text.isEmpty())
-            text += kRecordSeparator;
-        appendRecord(text, entry, countries);
-    }
-    return text;
 }
 
 QString guideAddressesOf(const M3uAttributes& header)

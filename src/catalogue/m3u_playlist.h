@@ -50,16 +50,14 @@ bool looksLikeM3u(const QByteArray& bytes);
 // address, or a "file:" URL of the file): relative addresses resolve against it.
 M3uPlaylist parseM3u(const QByteArray& bytes, const QUrl& location = {});
 
-// The catalogue text of the playlist, one record per entry in playlist order:
+// The catalogue text of a playlist, one record per entry in playlist order:
 //   name[;country] ` address ` type ` ` extras
 // The name is the title (or "tvg-name", or the last part of the address); the country the
 // English name of the first "tvg-country" code, or else the group. Characters the format
 // reserves are replaced in names and percent-encoded in addresses. Entries the player
-// cannot open get type "r": listed, never played. Extras: see composeExtras.
-QString m3uToCatalogue(const M3uPlaylist& playlist);
-
-// Parses and converts; empty when the bytes hold no entry. `header`, when given, receives
-// the "#EXTM3U" lines' attributes. `location` as for parseM3u.
+// cannot open (playback::mayBePlayable) get type kNeverPlayedType: listed, never played.
+// Extras: see composeExtras. Empty when the bytes hold no entry. `header`, when given,
+// receives the "#EXTM3U" lines' attributes. `location` as for parseM3u.
 QString convertM3u(const QByteArray& bytes, M3uAttributes* header = nullptr, const QUrl& location = {});
 
 // The guide addresses a playlist header names (every "url-tvg" and "x-tvg-url", each of

@@ -8,7 +8,7 @@ namespace vistrelo::channels {
 
 bool Channel::playable() const
 {
-    return record[cat::Column::Type] != u"r";
+    return record[cat::Column::Type] != cat::kNeverPlayedType;
 }
 
 ChannelList::ChannelList()

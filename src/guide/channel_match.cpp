@@ -1,5 +1,6 @@
 #include "guide/channel_match.h"
 
+#include "catalogue/channel_names.h"
 #include "catalogue/m3u_playlist.h"
 
 #include <QLocale>
@@ -11,23 +12,10 @@ namespace vistrelo::guide {
 
 QString normalisedName(QStringView name)
 {
-    // Decomposing first splits "é" into "e" and its accent, which is then dropped as a
-    // non-letter; ligatures and full-width forms fold to their plain letters too.
-    const QString decomposed = name.toString().normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.isLetterOrNumber())
-            out.append(c);
-    }
-    // Qt folds one character to one; "ß" and "ss" should still meet.
-    return out.toCaseFolded().replace(u'\u00df', QStringLiteral("ss"));
-}
-
-QString nameWithoutCountry(const QString& nameField)
-{
-    const qsizetype semicolon = nameField.indexOf(u';');
-    return (semicolon < 0 ? nameField : nameField.left(semicolon)).trimmed();
+    // Folded as the search folds names, then spaces and punctuation dropped.
+    QString out = catalogue::foldName(name);
+    out.removeIf([](QChar c) { return !c.isLetterOrNumber(); });
+    return out;
 }
 
 QString foldedId(QStringView id)
@@ -76,7 +64,7 @@ WantedChannels WantedChannels::of(const QList<ChannelKey>& channels)
         const QString id = foldedId(channel.tvgId);
         if (!id.isEmpty())
             wanted.ids.insert(id);
-        const QString name = normalisedName(nameWithoutCountry(channel.name));
+        const QString name = normalisedName(catalogue::channelNameOf(channel.name));
         if (!name.isEmpty())
             wanted.names.insert(name);
     }

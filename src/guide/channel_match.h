@@ -22,12 +22,10 @@ struct ChannelKey {
 // else, and for more than a day either way.
 qint64 guideShiftMs(QStringView hours);
 
-// The name for comparing with a guide's display names: case folded, accents dropped,
-// only letters and digits kept. "Das Erste HD" and "das-erste hd" give the same key.
+// The name for comparing with a guide's display names: folded as names are folded
+// (catalogue::foldName), only letters and digits kept. "Das Erste HD" and "das-erste hd"
+// give the same key. A channel's name is taken from its field by catalogue::channelNameOf.
 QString normalisedName(QStringView name);
-
-// The channel name without its ";country" part, spaces trimmed.
-QString nameWithoutCountry(const QString& nameField);
 
 // Guide ids compare without case: playlists and guides rarely agree on it.
 QString foldedId(QStringView id);

@@ -1,5 +1,7 @@
 #include "guide/guide_data.h"
 
+#include "catalogue/channel_names.h"
+
 #include <QDateTime>
 #include <algorithm>
 
@@ -192,7 +194,7 @@ QString GuideData::channelFor(const ChannelKey& channel) const
     // name kept matches none, and normalising megabytes would hold the window.
     if (channel.name.size() > 4 * kMaxNameChars)
         return {};
-    return byName_.value(normalisedName(nameWithoutCountry(channel.name)));
+    return byName_.value(normalisedName(catalogue::channelNameOf(channel.name)));
 }
 
 const QList<Programme>* GuideData::programmes(const QString& guideId) const

@@ -1,5 +1,6 @@
 #include "guide/guide_presenter.h"
 
+#include "catalogue/channel_names.h"
 #include "guide/info_banner.h"
 
 #include <QEvent>
@@ -41,7 +42,7 @@ void GuidePresenter::showChannel(int number, const ChannelKey& channel)
         banner_->placeOver(picture_->geometry());
     // The name is cut before anything looks at all of it: a list may name a channel with
     // megabytes.
-    banner_->showChannel(number, nameWithoutCountry(shownPart(channel.name)), guide_.nowNext(channel), guide_.now());
+    banner_->showChannel(number, catalogue::channelNameOf(shownPart(channel.name)).toString(), guide_.nowNext(channel), guide_.now());
 }
 
 void GuidePresenter::showAgain()

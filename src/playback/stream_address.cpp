@@ -14,26 +14,38 @@ const QStringList& networkSchemes()
     return schemes;
 }
 
+bool mayBePlayable(QStringView address)
+{
+    // Blanks and control characters inside could make the core read a different address
+    // than the one checked here.
+    for (const QChar c : address) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    const qsizetype colon = address.indexOf(u':');
+    if (colon <= 0 || !address.sliced(colon + 1).startsWith(u"//"))
+        return false;
+    const QString scheme = address.left(colon).toString().toLower();
+    if (!networkSchemes().contains(scheme))
+        return false;
+    // Receiving on a local port ("udp://@:1234") needs no host; everything else does.
+    const QStringView rest = address.sliced(colon + 3);
+    const bool hasHost = !rest.isEmpty() && rest.front() != u'/' && rest.front() != u'?' && rest.front() != u'#';
+    return hasHost || scheme == u"udp" || scheme == u"rtp";
+}
+
 std::optional<QByteArray> playableStreamAddress(const QString& address)
 {
     const QString text = address.trimmed();
-    // Blanks and control characters inside could make the core read a different address
-    // than the one checked here.
-    for (const QChar c : text) {
-        if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
-            return std::nullopt;
-    }
+    if (!mayBePlayable(text))
+        return std::nullopt;
     const qsizetype colon = text.indexOf(u':');
-    if (colon <= 0 || !text.mid(colon + 1).startsWith(u"//"))
-        return std::nullopt;
+    const QString scheme = text.left(colon).toLower();
 
+    // What the cheap check saw must be what a URL parser sees.
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
+    if (!url.isValid() || url.scheme().toLower() != scheme)
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (!networkSchemes().contains(scheme) || text.left(colon).toLower() != scheme)
-        return std::nullopt;
-    // Receiving on a local port ("udp://@:1234") needs no host; everything else does.
     if (url.host().isEmpty() && scheme != u"udp" && scheme != u"rtp")
         return std::nullopt;
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace vistrelo::playback {
@@ -13,6 +14,11 @@ namespace vistrelo::playback {
 // Surrounding blanks are dropped and the scheme is lower-cased, since the core matches
 // schemes case-sensitively; the rest is passed on byte for byte.
 std::optional<QByteArray> playableStreamAddress(const QString& address);
+
+// The cheap part of that check, for lists of many thousand entries: a network scheme the
+// player plays, "//", a host (but for udp and rtp), no blanks or control characters.
+// Every address playableStreamAddress passes (once trimmed) passes here.
+bool mayBePlayable(QStringView address);
 
 // The schemes that pass, lower case.
 const QStringList& networkSchemes();

@@ -1,5 +1,6 @@
 #include "shell/desktop_link.h"
 
+#include "catalogue/channel_names.h"
 #include "catalogue/channel_tables.h"
 #include "catalogue/favourite_marks.h"
 #include "channels/channel_list.h"
@@ -48,7 +49,7 @@ desktop::NowPlaying DesktopLink::nowPlaying() const
     if (chosen.valid()) {
         // Its place in the list as shown, else in the whole list.
         now.channel = row >= 0 ? row : chosen.position;
-        now.title = cat::channelNameOf(chosen.record[cat::Column::Name]);
+        now.title = cat::channelNameOf(chosen.record[cat::Column::Name]).toString();
         // A playlist's record carries its logo among its extras.
         const QString logo = cat::parseExtras(chosen.record[cat::Column::Extras]).tvgLogo;
         if (!logo.isEmpty())

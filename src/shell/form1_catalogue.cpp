@@ -61,7 +61,7 @@ void Form1::loadChannelsFromFile()
                            "please reinstall the program from ") + kVendorSite,
             vistrelo::MessageIcon::None, kTitle);
         channels_->loadRows({{QStringLiteral("Test Channel 1"), QStringLiteral("rtsp://media.vistrelo.example/test.rm"),
-                              QStringLiteral("r"), QString()},
+                              cat::kNeverPlayedType, QString()},
                              {QStringLiteral("Test Channel 2"), QStringLiteral("http://media.vistrelo.example/test.wmv"),
                               QString(), QString()}});
     }

@@ -1,5 +1,6 @@
 // The picture's own keys and the channel name its pictures are named after. The picture's
 // menu and keys live with the player; the window hands it what only the window knows.
+#include "catalogue/channel_names.h"
 #include "catalogue/favourite_marks.h"
 #include "channels/channel_list.h"
 #include "playback/player.h"
@@ -38,7 +39,7 @@ void Form1::setUpTracks()
 {
     ShockwaveFlash1->setChannelNameSource([this] {
         const vistrelo::channels::Channel& playing = channels_->playing();
-        return playing.valid() ? vistrelo::catalogue::channelNameOf(playing.record[vistrelo::catalogue::Column::Name])
+        return playing.valid() ? vistrelo::catalogue::channelNameOf(playing.record[vistrelo::catalogue::Column::Name]).toString()
                                : QString();
     });
     installEventFilter(new PictureKeys(*this, *ShockwaveFlash1));

@@ -1,5 +1,6 @@
 #include "catalogue/channel_search.h"
 #include "catalogue/channel_tables.h"
+#include "catalogue/favourite_marks.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -37,23 +38,57 @@ const FoldCase kFoldCases[] = {
 TEST(SearchFolding, FoldsCaseAccentsAndCompatibilityForms)
 {
     for (const FoldCase& c : kFoldCases)
-        EXPECT_EQ(cat::foldForSearch(QStringView(c.text)), QString::fromUtf16(c.folded)) << c.what;
+        EXPECT_EQ(cat::foldName(QStringView(c.text)), QString::fromUtf16(c.folded)) << c.what;
 }
 
 TEST(SearchFolding, TextAndNameFoldAlike)
 {
     // The typed text goes through the same folding as the names: "Café" typed finds "CAFE".
-    EXPECT_TRUE(cat::matchesSearch(cat::foldForSearch(u"CAFE"), cat::foldForSearch(u"Café")));
-    EXPECT_TRUE(cat::matchesSearch(cat::foldForSearch(u"Ørsted"), cat::foldForSearch(u"ORS")));
+    EXPECT_TRUE(cat::matchesSearch(cat::foldName(u"CAFE"), cat::foldName(u"Café")));
+    EXPECT_TRUE(cat::matchesSearch(cat::foldName(u"Ørsted"), cat::foldName(u"ORS")));
     EXPECT_TRUE(cat::matchesSearch(u"anything", u""));
     EXPECT_FALSE(cat::matchesSearch(u"", u"a"));
 }
 
-TEST(SearchFolding, NameIsTheFieldBeforeItsCountry)
+// Name fields where the search (untrimmed) and the favourites, guide and media title
+// (trimmed) used to disagree: every reader now takes the trimmed name.
+struct NameFieldCase {
+    const char* what;
+    const char16_t* field;
+    const char16_t* name;
+};
+
+const NameFieldCase kNameFieldCases[] = {
+    {"country dropped", u"Rai 1;Italy", u"Rai 1"},
+    {"no country", u"Rai 1", u"Rai 1"},
+    {"blank before the country", u"Rai 1 ;Italy", u"Rai 1"},
+    {"blanks and a tab round the name", u"  Rai 1\t;Italy", u"Rai 1"},
+    {"no-break spaces round the name", u"\u00A0Rai 1\u00A0", u"Rai 1"},
+    {"blanks, no country", u"  Rai 1  ", u"Rai 1"},
+    {"only the first semicolon counts", u"Rai 1;Italy;x", u"Rai 1"},
+    {"country only", u";Italy", u""},
+    {"blank name", u"   ;Italy", u""},
+    {"empty", u"", u""},
+};
+
+TEST(ChannelNames, EveryReaderTakesTheTrimmedNameBeforeTheCountry)
 {
-    EXPECT_EQ(cat::channelNameOf(u"Rai 1;Italy"), u"Rai 1");
-    EXPECT_EQ(cat::channelNameOf(u"Rai 1"), u"Rai 1");
-    EXPECT_EQ(cat::channelNameOf(u";Italy"), u"");
+    auto master = std::make_unique<cat::MasterTable>();
+    int rows = 0;
+    for (const NameFieldCase& c : kNameFieldCases) {
+        (*master)[static_cast<std::size_t>(rows)][cat::Column::Name] = QString::fromUtf16(c.field);
+        (*master)[static_cast<std::size_t>(rows)][cat::Column::Address] = QStringLiteral("http://tv.example/%1").arg(rows);
+        ++rows;
+    }
+    cat::SearchIndex index;
+    index.rebuild(*master, rows, {});
+    for (int i = 0; i < rows; ++i) {
+        const NameFieldCase& c = kNameFieldCases[i];
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(cat::channelNameOf(QString::fromUtf16(c.field)), name) << c.what;
+        EXPECT_EQ(cat::ChannelIdentity::of((*master)[static_cast<std::size_t>(i)]).name, name) << c.what;
+        EXPECT_EQ(index.foldedName(i), cat::foldName(name)) << c.what;
+    }
 }
 
 // A loaded list: the master table, the records past it and the folded index.

@@ -47,6 +47,8 @@ const NameCase kNameCases[] = {
     {"spaces and punctuation", QStringLiteral("  Das-Erste (HD)! "), QStringLiteral("dasersteh" "d")},
     {"accents", QStringLiteral("ARTE Télé"), QStringLiteral("artetele")},
     {"german sharp s folds", QStringLiteral("Straße TV"), QStringLiteral("strassetv")},
+    {"letters without decomposition fold as the search folds them", QStringLiteral("Ørsted Æble"),
+     QStringLiteral("orstedaeble")},
     {"digits kept", QStringLiteral("Rai 3"), QStringLiteral("rai3")},
     {"ligature and full width", QStringLiteral("ﬁlm ＴＶ"), QStringLiteral("filmtv")},
     {"cyrillic kept, its breve dropped like any accent", QStringLiteral("Первый канал"), QStringLiteral("первыиканал")},
@@ -60,10 +62,8 @@ TEST(GuideNames, NormalisedNameComparesWithoutCaseAccentsSpacesAndPunctuation)
         EXPECT_EQ(g::normalisedName(c.input), c.key) << c.name;
 }
 
-TEST(GuideNames, NameWithoutCountryAndExtras)
+TEST(GuideNames, GuideIdAndAddresses)
 {
-    EXPECT_EQ(g::nameWithoutCountry(QStringLiteral("Das Erste ;Germany")), "Das Erste");
-    EXPECT_EQ(g::nameWithoutCountry(QStringLiteral("Plain")), "Plain");
     EXPECT_EQ(g::tvgIdFromExtras(QStringLiteral("user-agent=VLC%2F3&tvg-id=Das%20Erste.de&tvg-logo=x")),
               "Das Erste.de");
     EXPECT_EQ(g::tvgIdFromExtras(QStringLiteral("tvg-logo=a%26b")), "");

@@ -10,6 +10,7 @@ struct AddressCase {
     const char* name;
     const char* address;
     const char* handedOver;  // nullptr: refused
+    bool passesCheapCheck = false;  // refused, but only by the closer check
 };
 
 const AddressCase kCases[] = {
@@ -55,7 +56,7 @@ const AddressCase kCases[] = {
     {"newline_inside", "http://cdn.example/a.ts\nfile:///etc/passwd", nullptr},
     {"tab_inside", "http://cdn.example/a\t.ts", nullptr},
     {"delete_char_inside", "http://cdn.example/a\x7f.ts", nullptr},
-    {"bad_port", "http://cdn.example:99999/a.ts", nullptr},
+    {"bad_port", "http://cdn.example:99999/a.ts", nullptr, true},
     {"scheme_prefix_lookalike", "httpx://cdn.example/a.ts", nullptr},
     {"smb", "smb://server/share/a.ts", nullptr},
     {"dvb", "dvb://channel", nullptr},
@@ -73,6 +74,8 @@ TEST_P(StreamAddress, OnlyWellFormedNetworkAddressesPass)
     } else {
         EXPECT_FALSE(handed.has_value()) << handed->constData();
     }
+    // The playlist conversion's cheap check lists as unplayable what the player refuses.
+    EXPECT_EQ(pb::mayBePlayable(QString::fromUtf8(c.address).trimmed()), c.handedOver || c.passesCheapCheck);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamAddress, ::testing::ValuesIn(kCases),
