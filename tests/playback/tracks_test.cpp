@@ -2,7 +2,7 @@
 // against real libmpv on a real X server, with sound going to a private PulseAudio null sink.
 #include "playback/player.h"
 #include "playback/stream_info_dialog.h"
-#include "pulse_server.h"
+#include "support/pulse_server.h"
 #include "support/stream_server.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"

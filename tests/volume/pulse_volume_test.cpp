@@ -1,5 +1,5 @@
 // The volume panel against a real PulseAudio server through the ALSA pulse plugin.
-#include "pulse_server.h"
+#include "support/pulse_server.h"
 #include "shell/form1_fixture.h"
 #include "volume/alsa_mixer.h"
 #include "support/wait.h"
