@@ -29,19 +29,27 @@ public:
     {
         for (int i = 0; i < box.count(); ++i)
             known_.insert(box.itemText(i));
+        room_ = std::max(0, kMaxListGroups + 1 - box.count());  // " All" is no group
     }
     void note(const QString& country)
     {
-        if (!known_.contains(country)) {
-            known_.insert(country);
-            added_.append(country);
+        if (known_.contains(country))
+            return;
+        if (added_.size() >= room_) {
+            full_ = true;
+            return;
         }
+        known_.insert(country);
+        added_.append(country);
     }
     const QStringList& added() const { return added_; }
+    bool full() const { return full_; }
 
 private:
     QSet<QString> known_;
     QStringList added_;
+    qsizetype room_ = 0;
+    bool full_ = false;
 };
 
 }  // namespace
@@ -88,12 +96,14 @@ LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterT
     const bool all = box.selectedText() == kAllCountries;
     bool include = true;
     int accepted = 0;
+    ListCaps capped;
     overflow.clear();
     std::optional<CountryCollector> countries;
     if (firstLoad)
         countries.emplace(box);
 
-    for (QStringView record : QStringView(catalogueText).split(kRecordSeparator)) {
+    // Record by record: a list of millions must not cost a view of each at once.
+    for (QStringView record : QStringView(catalogueText).tokenize(kRecordSeparator)) {
         if (record.isEmpty())
             continue;
         const QList<QStringView> fields = record.split(kFieldSeparator);
@@ -101,13 +111,18 @@ LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterT
         if (hasCountry(name)) {
             const QString country = countryOf(name);
             if (firstLoad) {
-                countries->note(country);
+                if (accepted < kMaxListEntries)
+                    countries->note(country);
             } else {
                 include = all || box.selectedText() == country;
             }
         }
         if (!include)
             continue;
+        if (accepted >= kMaxListEntries) {
+            capped.entries = true;
+            break;
+        }
         CatalogueRow& row = accepted < kTableRows ? table[static_cast<std::size_t>(accepted)] : overflow.emplace_back();
         for (int c = 0; c < int(row.size()); ++c)
             row[static_cast<std::size_t>(c)] = c < fields.size() ? fields[c].toString() : QString();
@@ -115,11 +130,12 @@ LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterT
     }
     if (countries && !countries->added().isEmpty())
         box.addItems(countries->added());
+    capped.groups = countries && countries->full();
     // Rows of an earlier, longer load are not part of this catalogue: left in place, they
     // would be written back at shutdown as if the list still held them.
     for (int r = accepted; r < kTableRows; ++r)
         table[static_cast<std::size_t>(r)].fill(QString());
-    return {std::min(accepted, kTableRows), accepted};
+    return {std::min(accepted, kTableRows), accepted, capped};
 }
 
 namespace {
@@ -169,6 +185,19 @@ QString overflowNotice(int shown, int accepted, QLocale locale)
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return QStringLiteral("Showing %1 of %2 channels: choose a country to see the others.")
         .arg(locale.toString(shown), locale.toString(accepted));
+}
+
+QString listCapNotice(ListCaps capped, QLocale locale)
+{
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QStringList parts;
+    if (capped.entries)
+        parts.append(QStringLiteral("The list holds more than %1 channels: only the first %1 are kept.")
+                         .arg(locale.toString(kMaxListEntries)));
+    if (capped.groups)
+        parts.append(QStringLiteral("The list holds more than %1 countries: the channels of the others are listed under All only.")
+                         .arg(locale.toString(kMaxListGroups)));
+    return parts.join(u' ');
 }
 
 int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, ViewTable& view)

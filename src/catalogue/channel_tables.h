@@ -13,6 +13,11 @@ namespace vistrelo::catalogue {
 inline constexpr int kTableRows = 2001;
 inline constexpr int kVisibleRows = 7;
 
+// Bounds on one list, far above any real provider's: past them a hostile list costs no more
+// than one of this size. A load keeps what fits and says so.
+inline constexpr int kMaxListEntries = 500000;
+inline constexpr int kMaxListGroups = 5000;
+
 // The fields of a catalogue record, in the order the file holds them. The fifth holds the
 // record's extras (request headers, guide id, logo: see m3u_playlist.h).
 enum class Column : std::size_t { Name, Address, Type, Favourite, Extras };
@@ -97,13 +102,26 @@ bool holdsChannel(const QString& catalogueText);
 // emptied. Returns the number written.
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table);
 
+// Which bounds a list passed.
+struct ListCaps {
+    bool entries = false;  // records past kMaxListEntries were left out
+    bool groups = false;   // countries past kMaxListGroups were not added to the box
+    bool any() const { return entries || groups; }
+};
+
 struct LoadCount {
     int rows = 0;      // written to the table
     int accepted = 0;  // accepted in all, the table's and `overflow`'s
+    ListCaps capped;
 };
 // The same, and the accepted records that did not fit go to `overflow` (replacing what
-// it held). Countries are collected, and the filter applied, over every record.
+// it held). Countries are collected, and the filter applied, over every record. At most
+// kMaxListEntries records are accepted and kMaxListGroups countries collected; a record
+// whose country did not fit is listed under " All" only.
 LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table, OverflowRows& overflow);
+
+// What the list says when it passed a bound; empty when it passed none.
+QString listCapNotice(ListCaps capped, QLocale locale = QLocale());
 
 // The catalogue text of rows 0 to `rows` - 1 (row 0 at least), then of `overflow`: fields
 // joined by "`", the fifth only when it holds something, and rows by "}". Rows without a

@@ -310,9 +310,12 @@ void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
     QString country;
     if (!codes.isEmpty()) {
         auto found = countries.constFind(codes);
-        if (found == countries.constEnd())
-            found = countries.insert(codes, countryName(codes));
-        country = *found;
+        if (found != countries.constEnd())
+            country = *found;
+        else if (countries.size() < kMaxListGroups)  // a hostile list may carry a code per entry
+            country = *countries.insert(codes, countryName(codes));
+        else
+            country = countryName(codes);
     }
     if (country.isEmpty())
         country = m3uAttribute(entry.attributes, u"group-title");
@@ -502,17 +505,27 @@ QString guideAddressesOf(const M3uAttributes& header)
     return addresses.join(u',');
 }
 
-QString convertM3u(const QByteArray& bytes, M3uAttributes* header, const QUrl& location)
+QString convertM3u(const QByteArray& bytes, M3uAttributes* header, const QUrl& location, bool* capped)
 {
     // Record by record as the entries are read, without keeping them all.
     QString text;
     text.reserve(bytes.size());
     CountryNames countries;
+    int converted = 0;
+    bool more = false;
     readPlaylist(bytes, location, header, [&](const M3uEntry& entry) {
+        if (converted == kMaxListEntries) {
+            more = true;
+            return;
+        }
+        ++converted;
         if (!text.isEmpty())
             text += kRecordSeparator;
         appendRecord(text, entry, countries);
     });
+    if (capped)
+        *capped = more;
+    text.squeeze();
     return text;
 }
 

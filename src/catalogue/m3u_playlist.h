@@ -57,8 +57,11 @@ M3uPlaylist parseM3u(const QByteArray& bytes, const QUrl& location = {});
 // reserves are replaced in names and percent-encoded in addresses. Entries the player
 // cannot open (playback::mayBePlayable) get type kNeverPlayedType: listed, never played.
 // Extras: see composeExtras. Empty when the bytes hold no entry. `header`, when given,
-// receives the "#EXTM3U" lines' attributes. `location` as for parseM3u.
-QString convertM3u(const QByteArray& bytes, M3uAttributes* header = nullptr, const QUrl& location = {});
+// receives the "#EXTM3U" lines' attributes. `location` as for parseM3u. At most
+// kMaxListEntries (channel_tables.h) entries are converted; `capped`, when given, says
+// whether there were more.
+QString convertM3u(const QByteArray& bytes, M3uAttributes* header = nullptr, const QUrl& location = {},
+                   bool* capped = nullptr);
 
 // The guide addresses a playlist header names (every "url-tvg" and "x-tvg-url", each of
 // which may list several), comma-separated.

@@ -23,6 +23,7 @@ cat::LoadCount ChannelList::load(const QString& catalogueText, cat::CountryBox& 
     const cat::LoadCount count = cat::fillMasterTable(catalogueText, box, *master_, overflow_);
     masterRows_ = static_cast<qint16>(count.rows);
     accepted_ = count.accepted;
+    caps_ = count.capped;
     indexStale_ = true;
     return count;
 }
@@ -39,6 +40,7 @@ void ChannelList::loadRows(const std::vector<cat::CatalogueRow>& rows)
     overflow_.clear();
     masterRows_ = static_cast<qint16>(kept);
     accepted_ = static_cast<int>(kept);
+    caps_ = {};
     indexStale_ = true;
 }
 
@@ -67,6 +69,9 @@ Channel ChannelList::find(const cat::ChannelIdentity& channel, int position) con
 
 QString ChannelList::listNotice() const
 {
+    // A list cut short says so before it says how much of the rest is shown.
+    if (caps_.any())
+        return cat::listCapNotice(caps_);
     return cat::overflowNotice(masterRows_, accepted_);
 }
 

@@ -111,6 +111,7 @@ private:
     catalogue::OverflowRows overflow_;
     qint16 masterRows_ = 0;
     int accepted_ = 0;
+    catalogue::ListCaps caps_;  // the bounds the last load passed
     std::unique_ptr<catalogue::ViewTable> view_;
     qint16 rows_ = 0;
     bool favourites_ = false;

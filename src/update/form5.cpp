@@ -66,7 +66,8 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     // An error page or a blank answer must not replace the saved list: it counts as nothing.
     // A playlist counts by what it converts to, and is converted only once.
     Inet1->setAnswerCheck([this](const QByteArray& answer) {
-        return upd::answerListsChannel(answer, fromPlaylist_, &checkedAnswer_, &guideAddresses_, playlistLocation_);
+        return upd::answerListsChannel(answer, fromPlaylist_, &checkedAnswer_, &guideAddresses_, playlistLocation_,
+                                       &conversionCapped_);
     });
 }
 
@@ -106,7 +107,7 @@ void Form5::updateAgain()
 void Form5::listArrived(const QByteArray& received)
 {
     // A playlist is stored as the catalogue it converts to, as if the service had sent that.
-    catalogueArrived(upd::catalogueAnswer(received, fromPlaylist_, &guideAddresses_, playlistLocation_));
+    catalogueArrived(upd::catalogueAnswer(received, fromPlaylist_, &guideAddresses_, playlistLocation_, &conversionCapped_));
 }
 
 void Form5::catalogueArrived(const QByteArray& answer)
@@ -125,8 +126,10 @@ void Form5::catalogueArrived(const QByteArray& answer)
     host_.loadChannelsFromFile();
     host_.loadChannels(false);
     host_.listLoaded();
-    // A list longer than the window's table says so rather than hiding the rest.
-    if (const QString notice = host_.listNotice(); updated && !notice.isEmpty())
+    // A list longer than the window's table says so rather than hiding the rest; one longer
+    // than any list is kept says that first.
+    const QString notice = conversionCapped_ ? vistrelo::catalogue::listCapNotice({.entries = true}) : host_.listNotice();
+    if (updated && !notice.isEmpty())
         Label1->setText(notice);
     vistrelo::traceOnce("list-loaded");
     Timer2->start();

@@ -76,6 +76,8 @@ private:
     QByteArray checkedAnswer_;
     // The guide addresses of the playlist converted last.
     QString guideAddresses_;
+    // The playlist converted last held more entries than a list keeps.
+    bool conversionCapped_ = false;
     bool newList_ = false;
     // The animation was running when the window hid, and goes on when it shows again.
     bool animationPaused_ = false;

@@ -70,14 +70,17 @@ bool writePlaylistGuideSetting(const QString& addresses)
                                : settings::write(settings::kPlaylistGuideSources, addresses);
 }
 
-QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses, const QUrl& location)
+QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses,
+                           const QUrl& location, bool* capped)
 {
     if (guideAddresses)
         guideAddresses->clear();
+    if (capped)
+        *capped = false;
     if (!fromPlaylistSource && !catalogue::looksLikeM3u(answer))
         return answer;
     catalogue::M3uAttributes header;
-    const QString text = catalogue::convertM3u(answer, &header, location);
+    const QString text = catalogue::convertM3u(answer, &header, location, capped);
     if (guideAddresses)
         *guideAddresses = catalogue::guideAddressesOf(header);
     if (text.isEmpty())
@@ -88,9 +91,9 @@ QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QS
 }
 
 bool answerListsChannel(const QByteArray& answer, bool fromPlaylistSource, QByteArray* catalogue,
-                        QString* guideAddresses, const QUrl& location)
+                        QString* guideAddresses, const QUrl& location, bool* capped)
 {
-    const QByteArray converted = catalogueAnswer(answer, fromPlaylistSource, guideAddresses, location);
+    const QByteArray converted = catalogueAnswer(answer, fromPlaylistSource, guideAddresses, location, capped);
     const bool listsChannel = catalogue::holdsChannel(catalogue::readCatalogueItem(converted));
     if (catalogue)
         *catalogue = converted;

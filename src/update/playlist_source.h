@@ -37,16 +37,18 @@ QByteArray readPlaylistFile(const QString& path, qint64 maxBytes);
 // text; anything else unchanged. Empty when a playlist holds no entry. `guideAddresses`,
 // when given, receives the guide addresses the playlist's header names (empty otherwise).
 // `location` is where the answer came from (an address, or a "file:" URL): relative
-// addresses in a playlist resolve against it.
+// addresses in a playlist resolve against it. `capped`, when given, says whether the
+// playlist held more entries than a list keeps.
 QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QString* guideAddresses = nullptr,
-                           const QUrl& location = {});
+                           const QUrl& location = {}, bool* capped = nullptr);
 
 // The check the update window puts on every answer: it counts only when the catalogue it
 // gives (`catalogueAnswer`) lists a channel with a name and an address, so an error page, a
 // blank answer or a playlist without entries never replaces the saved list. `catalogue` and
-// `guideAddresses`, when given, receive what catalogueAnswer gives (`location` as there).
+// `guideAddresses` and `capped`, when given, receive what catalogueAnswer gives (`location`
+// as there).
 bool answerListsChannel(const QByteArray& answer, bool fromPlaylistSource, QByteArray* catalogue = nullptr,
-                        QString* guideAddresses = nullptr, const QUrl& location = {});
+                        QString* guideAddresses = nullptr, const QUrl& location = {}, bool* capped = nullptr);
 
 // The guide addresses of the playlist stored last, kept in the settings so that a start
 // without network still finds the cached guide: [Guide] PlaylistSources=.

@@ -66,10 +66,11 @@ public:
 
 TEST(MasterTable, ManyCountriesAreCollectedOnceEachInOrderInOneStep)
 {
-    // 20,000 distinct countries, each named twice, the second time with spaces around it.
+    // As many distinct countries as a list may hold, each named twice, the second time with
+    // spaces around it.
     QStringList records;
     QStringList expected{cat::kAllCountries};
-    constexpr int kCountries = 20000;
+    constexpr int kCountries = cat::kMaxListGroups;
     for (int i = 0; i < kCountries; ++i) {
         const QString country = QStringLiteral("Land %1").arg(kCountries - i);
         expected << country;

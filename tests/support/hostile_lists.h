@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace vistrelo::test {
+
+// Lists as large as a download may be (16 MiB), written the way a hostile server would to
+// hold as many entries or groups as the bytes allow.
+inline constexpr qsizetype kHostileListBytes = 16 * 1024 * 1024;
+
+// 8.4 million one-character lines: each one an entry.
+inline QByteArray oneCharacterLinesPlaylist()
+{
+    QByteArray bytes;
+    bytes.reserve(kHostileListBytes);
+    while (bytes.size() + 2 <= kHostileListBytes)
+        bytes += "a\n";
+    return bytes;
+}
+
+// A million entries, each in a group of its own ("#EXTGRP:f423f"), with a one-letter address.
+inline QByteArray millionGroupsPlaylist()
+{
+    QByteArray bytes = "#EXTM3U\n";
+    bytes.reserve(kHostileListBytes);
+    for (int i = 0; i < 1000000; ++i)
+        bytes += "#EXTGRP:" + QByteArray::number(i, 16) + "\nh\n";
+    return bytes;
+}
+
+// A million catalogue records, each with a country of its own: "a;f423f`h".
+inline QByteArray millionCountriesCatalogue()
+{
+    QByteArray bytes;
+    bytes.reserve(kHostileListBytes);
+    for (int i = 0; i < 1000000; ++i)
+        bytes += "a;" + QByteArray::number(i, 16) + "`h}";
+    return bytes;
+}
+
+// 8.4 million catalogue records that hold a one-letter name alone: "a}a}a}...".
+inline QByteArray tinyCatalogueRecords()
+{
+    return QByteArray(kHostileListBytes / 2, 'a').replace("a", "a}");
+}
+
+}  // namespace vistrelo::test
