@@ -1,10 +1,11 @@
 #include "catalogue/catalogue_file.h"
 
+#include "files/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace vistrelo::catalogue {
@@ -136,18 +137,8 @@ SaveResult replaceCatalogueFile(const QString& path, const QString& text, QStrin
 {
     if (!QFileInfo::exists(path))
         return SaveResult::Missing;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+    if (!files::replaceFileWith(path, encodeCatalogueLine(text), error))
         return SaveResult::Failed;
-    }
-    const QByteArray line = encodeCatalogueLine(text);
-    if (file.write(line) != line.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return SaveResult::Failed;
-    }
     removeLeftoverSaves(path);
     return SaveResult::Saved;
 }

@@ -1,9 +1,9 @@
 #include "catalogue/favourite_marks.h"
 
 #include "catalogue/channel_names.h"
+#include "files/whole_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace vistrelo::catalogue {
@@ -176,14 +176,7 @@ FavouriteMarks FavouriteMarks::readFile(const QString& path)
 
 bool FavouriteMarks::writeFile(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    const QByteArray text = toText();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return files::replaceFileWith(path, toText(), error);
 }
 
 }  // namespace vistrelo::catalogue

@@ -1,5 +1,7 @@
 #include "guide/guide_download.h"
 
+#include "files/whole_file.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -47,11 +49,7 @@ bool CacheEntry::saveMeta() const
     meta.insert(QStringLiteral("etag"), QString::fromLatin1(etag));
     meta.insert(QStringLiteral("lastModified"), QString::fromLatin1(lastModified));
     meta.insert(QStringLiteral("checkedAt"), checkedAt.toUTC().toString(Qt::ISODate));
-    QSaveFile out(metaFile);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(QJsonDocument(meta).toJson(QJsonDocument::Compact));
-    return out.commit();
+    return files::replaceFileWith(metaFile, QJsonDocument(meta).toJson(QJsonDocument::Compact));
 }
 
 CacheEntry cacheEntryFor(const QString& folder, const QUrl& address)

@@ -1,5 +1,7 @@
 #include "update/list_download.h"
 
+#include "files/whole_file.h"
+
 #include <QSaveFile>
 
 namespace vistrelo::update {
@@ -79,11 +81,7 @@ void ListDownload::onFetched(net::FetchOutcome fetched)
 
 bool writeListAnswer(const QString& path, const QByteArray& answer)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray line = answer + "\r\n";
-    return file.write(line) == line.size() && file.commit();
+    return files::replaceFileWith(path, answer + "\r\n");
 }
 
 }  // namespace vistrelo::update
