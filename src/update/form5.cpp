@@ -1,6 +1,7 @@
 #include "update/form5.h"
 
 #include "catalogue/catalogue_file.h"
+#include "catalogue/channel_tables.h"
 #include "support/trace.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
