@@ -4,6 +4,7 @@
 #include "files/whole_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace vistrelo::catalogue {
@@ -136,33 +137,66 @@ int FavouriteMarks::applyTo(MasterTable& table, int rows, OverflowRows& overflow
     return changed;
 }
 
+namespace {
+
+void writeMarkLine(QString& text, bool favourite, const ChannelIdentity& channel)
+{
+    text += favourite ? u'+' : u'-';
+    text += u'\t' + escapeField(channel.address) + u'\t' + escapeField(channel.name) + u'\n';
+}
+
+// Calls `take` with each line of `bytes`, without its line end.
+template <typename Take>
+void forEachLine(QByteArrayView bytes, Take&& take)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        take(bytes.sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 QByteArray FavouriteMarks::toText() const
 {
     QString text = QString::fromLatin1(kHeader);
-    for (const Entry& entry : entries_) {
-        text += entry.favourite ? u'+' : u'-';
-        text += u'\t' + escapeField(entry.channel.address) + u'\t' + escapeField(entry.channel.name) + u'\n';
-    }
+    for (const Entry& entry : entries_)
+        writeMarkLine(text, entry.favourite, entry.channel);
     return text.toUtf8();
+}
+
+void FavouriteMarks::takeLine(QStringView line)
+{
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    if (line.isEmpty() || line.startsWith(u'#'))
+        return;
+    ++fileLines_;
+    const qsizetype first = line.indexOf(u'\t');
+    const qsizetype second = first < 0 ? -1 : line.indexOf(u'\t', first + 1);
+    if (first != 1 || second < 0 || line.indexOf(u'\t', second + 1) >= 0 || (line[0] != u'+' && line[0] != u'-'))
+        return;
+    const ChannelIdentity channel{unescapeField(line.sliced(2, second - 2).toString()),
+                                  unescapeField(line.sliced(second + 1).toString())};
+    if (channel.isEmpty())
+        return;
+    // A file far longer than any list keeps the channels first named in it.
+    if (entries_.size() >= std::size_t(kMaxListEntries) && !index_.contains(keyOf(channel))) {
+        fileCapped_ = true;
+        return;
+    }
+    setChoice(channel, line[0] == u'+');
 }
 
 FavouriteMarks FavouriteMarks::fromText(const QByteArray& text)
 {
     FavouriteMarks marks;
-    const QStringList lines = QString::fromUtf8(text).split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const QStringList fields = line.split(u'\t');
-        if (fields.size() != 3 || (fields[0] != u"+" && fields[0] != u"-"))
-            continue;
-        const ChannelIdentity channel{unescapeField(fields[1]), unescapeField(fields[2])};
-        if (channel.isEmpty())
-            continue;
-        marks.setChoice(channel, fields[0] == u"+");
-    }
+    marks.fileLines_ = 0;
+    forEachLine(text, [&](QByteArrayView line) { marks.takeLine(QString::fromUtf8(line)); });
     return marks;
 }
 
@@ -171,12 +205,59 @@ FavouriteMarks FavouriteMarks::readFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return fromText(file.readAll());
+    FavouriteMarks marks = fromText(file.readAll());
+    marks.fileSize_ = file.size();
+    return marks;
 }
 
-bool FavouriteMarks::writeFile(const QString& path, QString* error) const
+bool FavouriteMarks::writeFile(const QString& path, QString* error)
 {
-    return files::replaceFileWith(path, toText(), error);
+    const QByteArray text = toText();
+    if (!files::replaceFileWith(path, text, error))
+        return false;
+    fileSize_ = text.size();
+    fileLines_ = qsizetype(entries_.size());
+    fileCapped_ = false;
+    return true;
+}
+
+bool FavouriteMarks::saveChoice(const QString& path, const ChannelIdentity& channel, QString* error)
+{
+    const auto it = index_.constFind(keyOf(channel));
+    const bool mostlyReplaced = fileLines_ > 2 * qsizetype(entries_.size()) + 1024;
+    if (it == index_.constEnd() || fileSize_ < 0 || fileLines_ < 0 || fileCapped_ || mostlyReplaced
+        || QFileInfo(path).size() != fileSize_ || !QFileInfo(path).isFile())
+        return writeFile(path, error);
+    return appendLine(path, entries_[it.value()], error);
+}
+
+bool FavouriteMarks::appendLine(const QString& path, const Entry& entry, QString* error)
+{
+    QString text;
+    writeMarkLine(text, entry.favourite, entry.channel);
+    QByteArray line = text.toUtf8();
+    // Unbuffered, so that a write the disk refuses is seen here, and taken back whole.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const qint64 before = file.size();
+    if (before > 0) {
+        char last = 0;
+        if (file.seek(before - 1) && file.getChar(&last) && last != '\n')
+            line.prepend('\n');  // a hand-edited file may end without one
+    }
+    if (!file.seek(before) || file.write(line) != line.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.resize(before);
+        return false;
+    }
+    fileSize_ = before + line.size();
+    ++fileLines_;
+    return true;
 }
 
 }  // namespace vistrelo::catalogue

@@ -51,13 +51,20 @@ public:
     // (unmarked), the stream address and the name, separated by tabs. Tabs, line breaks and
     // backslashes inside a field are written as "\t", "\n", "\r" and "\\".
     QByteArray toText() const;
-    // Lines it cannot read are skipped; a later line for the same channel wins.
+    // Lines it cannot read are skipped; a later line for the same channel wins. Past
+    // kMaxListEntries channels, lines for further ones are skipped too.
     static FavouriteMarks fromText(const QByteArray& text);
 
     // A missing or unreadable file holds no marks.
     static FavouriteMarks readFile(const QString& path);
     // Replaces the file in one step: a reader sees the old file or the new one, never a part.
-    bool writeFile(const QString& path, QString* error = nullptr) const;
+    bool writeFile(const QString& path, QString* error = nullptr);
+    // Saves the choice made for `channel`: one line added to the end of the file as it was
+    // read or written last, so that a toggle costs one line, not the whole file. The file is
+    // written whole instead when it changed since, when lines that later ones replace make up
+    // most of it, or when it held more channels than are kept. A line that cannot be added
+    // whole is taken back: the file stays as it was.
+    bool saveChoice(const QString& path, const ChannelIdentity& channel, QString* error = nullptr);
 
 private:
     struct Entry {
@@ -65,8 +72,15 @@ private:
         bool favourite = false;
     };
     static QString keyOf(const ChannelIdentity& channel);
+    void takeLine(QStringView line);
+    bool appendLine(const QString& path, const Entry& entry, QString* error);
     std::vector<Entry> entries_;  // in the order first chosen
     QHash<QString, std::size_t> index_;
+    // The file as read or written last: its size and its lines of marks (-1: not known), and
+    // whether it named more channels than were kept.
+    qint64 fileSize_ = -1;
+    qsizetype fileLines_ = -1;
+    bool fileCapped_ = false;
 };
 
 }  // namespace vistrelo::catalogue

@@ -133,7 +133,7 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
     channels_->favouritesChanged();
 
     QString error;
-    if (!marks_->writeFile(marksFile(), &error))
+    if (!marks_->saveChoice(marksFile(), channel, &error))
         vistrelo::showMessage(QStringLiteral("Unable to save your favourites. ") + error,
                               vistrelo::MessageIcon::Warning, QStringLiteral("Vistrelo"));
 

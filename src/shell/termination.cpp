@@ -1,5 +1,7 @@
 #include "shell/termination.h"
 
+#include "support/messages.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -41,6 +43,9 @@ void closeOnTerminationSignals(QWidget& window)
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [target = QPointer<QWidget>(&window)] {
         char bytes[16];
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], bytes, sizeof bytes);
+        // Nobody may be there to click: an open box would hold the shutdown, and the
+        // shutdown's own messages would stack more boxes on it.
+        dismissMessages();
         if (target)
             target->close();
     });

@@ -28,4 +28,10 @@ MessageBoxes* setMessageBoxes(MessageBoxes* boxes);
 // Shows a modal message with an OK button.
 void showMessage(const QString& text, MessageIcon icon, const QString& title);
 
+// The program is ending without a user to answer (a termination signal): the message boxes
+// open now are closed, and later messages are written to the standard error output instead
+// of waiting for a click.
+void dismissMessages();
+bool messagesDismissed();
+
 }  // namespace vistrelo

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,6 +130,104 @@ TEST(FavouriteMarks, WriteFailureSaysWhyAndKeepsTheOldFile)
     EXPECT_FALSE(error.isEmpty());
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(cat::FavouriteMarks::readFile(path).choice({QStringLiteral("http://a"), QStringLiteral("A")}), true);
+}
+
+qsizetype markLinesIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qsizetype lines = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        lines += line.startsWith('+') || line.startsWith('-');
+    }
+    return lines;
+}
+
+TEST(FavouriteMarks, AChoiceIsOneLineAddedAndReadsBackAsTheLatest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("favourites.txt"));
+    const cat::ChannelIdentity a{QStringLiteral("http://a"), QStringLiteral("A")};
+    const cat::ChannelIdentity b{QStringLiteral("http://b"), QStringLiteral("B")};
+    cat::FavouriteMarks marks;
+    marks.setChoice(a, true);
+    ASSERT_TRUE(marks.saveChoice(path, a)) << "no file yet: written whole";
+
+    cat::FavouriteMarks read = cat::FavouriteMarks::readFile(path);
+    for (bool favourite : {false, true, false}) {
+        read.setChoice(a, favourite);
+        ASSERT_TRUE(read.saveChoice(path, a));
+    }
+    EXPECT_EQ(markLinesIn(path), 4) << "three lines added to the one written";
+    EXPECT_EQ(cat::FavouriteMarks::readFile(path).choice(a), false);
+
+    // Changed behind its back (another copy of the program): written whole from what it holds.
+    cat::FavouriteMarks other = cat::FavouriteMarks::readFile(path);
+    other.setChoice(b, true);
+    ASSERT_TRUE(other.saveChoice(path, b));
+    read.setChoice(a, true);
+    ASSERT_TRUE(read.saveChoice(path, a));
+    EXPECT_EQ(markLinesIn(path), 1);
+    EXPECT_EQ(cat::FavouriteMarks::readFile(path).choice(a), true);
+}
+
+TEST(FavouriteMarks, AFileWithoutAFinalLineEndGetsOneBeforeTheAddedLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("favourites.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("+\thttp://a\tA");
+    }
+    cat::FavouriteMarks marks = cat::FavouriteMarks::readFile(path);
+    marks.setChoice({QStringLiteral("http://a"), QStringLiteral("A")}, false);
+    ASSERT_TRUE(marks.saveChoice(path, {QStringLiteral("http://a"), QStringLiteral("A")}));
+    EXPECT_EQ(cat::FavouriteMarks::readFile(path).choice({QStringLiteral("http://a"), QStringLiteral("A")}), false);
+    EXPECT_EQ(markLinesIn(path), 2);
+}
+
+// A 90 MB file of two million marks, as a runaway tool or a hostile copy could leave it.
+TEST(FavouriteMarks, AHugeFileKeepsAListsWorthAndAToggleAddsOneLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("favourites.txt"));
+    constexpr int kMarks = 2000000;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (int i = 0; i < kMarks; ++i) {
+            chunk += "+\thttp://127.0.0.1:9/live/channel-" + QByteArray::number(i) + ".m3u8\tChannel " + QByteArray::number(i) + "\n";
+            if (chunk.size() > (1 << 20) || i == kMarks - 1) {
+                ASSERT_EQ(file.write(chunk), chunk.size());
+                chunk.clear();
+            }
+        }
+        ASSERT_GT(file.size(), 90'000'000);
+    }
+    cat::FavouriteMarks marks = cat::FavouriteMarks::readFile(path);
+    ASSERT_EQ(marks.size(), cat::kMaxListEntries);
+    const cat::ChannelIdentity first{QStringLiteral("http://127.0.0.1:9/live/channel-0.m3u8"), QStringLiteral("Channel 0")};
+    EXPECT_EQ(marks.choice(first), true);
+    EXPECT_EQ(marks.choice({QStringLiteral("http://127.0.0.1:9/live/channel-1999999.m3u8"), QStringLiteral("Channel 1999999")}),
+              std::nullopt);
+
+    // The first save puts the file down to what is kept; every later one adds a line.
+    marks.setChoice(first, false);
+    ASSERT_TRUE(marks.saveChoice(path, first));
+    EXPECT_EQ(markLinesIn(path), cat::kMaxListEntries);
+    const qint64 size = QFileInfo(path).size();
+    marks.setChoice(first, true);
+    ASSERT_TRUE(marks.saveChoice(path, first));
+    const QByteArray added = "+\thttp://127.0.0.1:9/live/channel-0.m3u8\tChannel 0\n";
+    EXPECT_EQ(QFileInfo(path).size(), size + added.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(size));
+    EXPECT_EQ(file.readAll(), added);
 }
 
 TEST(FavouriteMarks, ViewRowOfFindsTheListedChannel)

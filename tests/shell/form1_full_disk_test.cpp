@@ -12,7 +12,13 @@ namespace {
 
 namespace cat = vistrelo::catalogue;
 
-const QByteArray kMarks = "# Vistrelo favourites\n+\thttp://127.0.0.1:9/0\tC0\n-\thttp://127.0.0.1:9/2\tC2\n";
+// Exactly a page long: a line added to it needs a block the full filesystem does not have.
+const QByteArray kMarks = [] {
+    const QByteArray marks = "+\thttp://127.0.0.1:9/0\tC0\n-\thttp://127.0.0.1:9/2\tC2\n";
+    QByteArray comment = "# Vistrelo favourites ";
+    comment += QByteArray(4096 - marks.size() - comment.size() - 1, '.') + '\n';
+    return comment + marks;
+}();
 
 class FullDiskWindow : public Form1Fixture {
 protected:
@@ -38,18 +44,24 @@ protected:
 
 TEST_F(FullDiskWindow, MarkingAFavouriteKeepsTheOldMarksAndSaysWhy)
 {
+    ASSERT_EQ(kMarks.size(), 4096);
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     loadAndList();
-    emit form->lumoButtons_H1[1]->Click();
     ASSERT_TRUE(disk.fill());
 
-    QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(bytesOf(QStringLiteral("favourites.txt")), kMarks);
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, "Unable to save your favourites. No space left on device");
-    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
+    // A channel the file names (a line added) and one it does not (the file written whole).
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        messages.shown.clear();
+        emit form->lumoButtons_H1[static_cast<std::size_t>(button)]->Click();
+        QTest::keyClick(form.get(), Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(bytesOf(QStringLiteral("favourites.txt")), kMarks);
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].text, "Unable to save your favourites. No space left on device");
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
+    }
 }
 
 TEST_F(FullDiskWindow, ClosingKeepsTheSavedListAndSaysWhy)
