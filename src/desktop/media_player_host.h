@@ -19,8 +19,9 @@ struct NowPlaying {
     bool canGoNext = false;
     bool canGoPrevious = false;
 
-    // Takes the logo address the list gives, if any. Only web addresses (http, https) and
-    // local files are passed on: anything else is dropped, not handed to the desktop.
+    // Takes the logo address the list gives, if any. Only web addresses (http, https) are
+    // passed on, and local files the program wrote itself: anything else is dropped, not
+    // handed to the desktop.
     void setLogo(const std::optional<QString>& address);
 
     bool operator==(const NowPlaying&) const = default;

@@ -8,6 +8,7 @@ void ChannelWatch::refused()
     current_ = 0;
     playing_ = false;
     unavailable_ = true;
+    expansions_ = 0;
 }
 
 void ChannelWatch::requested(qint64 entry)
@@ -16,6 +17,7 @@ void ChannelWatch::requested(qint64 entry)
     wanted_ = entry;
     current_ = 0;
     playing_ = false;
+    expansions_ = 0;
 }
 
 void ChannelWatch::started(qint64 entry)
@@ -44,6 +46,11 @@ bool ChannelWatch::ended(qint64 entry, StreamEnd how, bool recording)
     switch (how) {
     case StreamEnd::Stopped:
         return false;
+    case StreamEnd::Expanded:
+        if (++expansions_ <= kMaxPlaylistNesting)
+            return false;
+        unavailable_ = true;
+        return true;
     case StreamEnd::Failed:
         unavailable_ = true;
         return true;

@@ -6,10 +6,16 @@ namespace vistrelo::playback {
 
 // How a stream ended, as the player core reports it.
 enum class StreamEnd {
-    Stopped,   // replaced, stopped or handed on to the entries of a playlist
+    Stopped,   // replaced or stopped
+    Expanded,  // a playlist, handed on to its entries
     Finished,  // the source reached its end
     Failed,    // could not be opened, or broke off with an error
 };
+
+// How many playlists deep a channel may lead before it counts as unavailable. Real lists
+// name a stream, or a playlist that names one; a playlist that names itself would
+// otherwise be fetched again and again, as fast as its server answers.
+inline constexpr int kMaxPlaylistNesting = 4;
 
 // Follows the channel the user asked for through the player core's events, and decides
 // when the player area must say that the channel is unavailable: from a refusal, a
@@ -30,7 +36,8 @@ public:
     void playbackRestarted();
     // `entry` ended; `recording` tells whether the source was a recording (it could be
     // sought in) rather than a live channel. True when this end lost the channel asked for
-    // (it failed, or a live stream ended), which makes it unavailable.
+    // (it failed, a live stream ended, or playlists led deeper than kMaxPlaylistNesting),
+    // which makes it unavailable.
     bool ended(qint64 entry, StreamEnd how, bool recording);
 
     bool unavailable() const { return unavailable_; }
@@ -43,6 +50,7 @@ private:
     qint64 current_ = 0;
     bool playing_ = false;
     bool unavailable_ = false;
+    int expansions_ = 0;  // playlists the channel asked for led through
 };
 
 }  // namespace vistrelo::playback

@@ -94,6 +94,8 @@ pb::StreamEnd streamEnd(mpv_end_file_reason reason)
         return pb::StreamEnd::Finished;
     case MPV_END_FILE_REASON_ERROR:
         return pb::StreamEnd::Failed;
+    case MPV_END_FILE_REASON_REDIRECT:
+        return pb::StreamEnd::Expanded;
     default:
         return pb::StreamEnd::Stopped;
     }
@@ -582,8 +584,15 @@ void Player::handleEvent(const mpv_event& event)
         // A source that can be sought in, other than through our own cache, is a
         // recording; live channels cannot.
         const bool wasPlaying = watch_.playing();
-        if (watch_.ended(end->playlist_entry_id, streamEnd(end->reason), seekable_ && !partiallySeekable_))
-            streamLost(wasPlaying);
+        const pb::StreamEnd how = streamEnd(end->reason);
+        if (watch_.ended(end->playlist_entry_id, how, seekable_ && !partiallySeekable_)) {
+            // Playlists that lead on and on: the core would go on to the entries they
+            // added, so it is stopped, and the channel is not tried again.
+            if (how == pb::StreamEnd::Expanded)
+                stopStream();
+            else
+                streamLost(wasPlaying);
+        }
         showWatchState();
         break;
     }

@@ -210,7 +210,7 @@ struct LogoCase {
 
 class Logo : public ::testing::TestWithParam<LogoCase> {};
 
-TEST_P(Logo, OnlyWebAddressesAndLocalFilesArePassedOn)
+TEST_P(Logo, OnlyWebAddressesArePassedOn)
 {
     dt::NowPlaying now;
     const char* given = GetParam().given;
@@ -221,7 +221,9 @@ TEST_P(Logo, OnlyWebAddressesAndLocalFilesArePassedOn)
 INSTANTIATE_TEST_SUITE_P(Addresses, Logo,
                          ::testing::Values(LogoCase{"http://127.0.0.1/a.png", "http://127.0.0.1/a.png"},
                                            LogoCase{" https://127.0.0.1/b.png ", "https://127.0.0.1/b.png"},
-                                           LogoCase{"file:///usr/share/icons/x.png", "file:///usr/share/icons/x.png"},
+                                           LogoCase{"file:///usr/share/icons/x.png", ""},
+                                           LogoCase{"file:///dev/zero", ""}, LogoCase{"file:///etc/shadow", ""},
+                                           LogoCase{"FILE:///etc/shadow", ""}, LogoCase{"file://localhost/etc/shadow", ""},
                                            LogoCase{"", ""}, LogoCase{"logo.png", ""},
                                            LogoCase{"javascript:alert(1)", ""}, LogoCase{"http:///nohost.png", ""},
                                            LogoCase{"ftp://127.0.0.1/c.png", ""}, LogoCase{nullptr, ""}));

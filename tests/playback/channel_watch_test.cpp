@@ -25,6 +25,29 @@ Step ended(qint64 e, pb::StreamEnd how, bool recording = false) { return {Step::
 constexpr auto Failed = pb::StreamEnd::Failed;
 constexpr auto Finished = pb::StreamEnd::Finished;
 constexpr auto Stopped = pb::StreamEnd::Stopped;
+constexpr auto Expanded = pb::StreamEnd::Expanded;
+
+// A channel whose playlist names a playlist, `levels` deep; the stream at the bottom plays.
+std::vector<Step> nestedPlaylists(int levels)
+{
+    std::vector<Step> steps{requested(1)};
+    for (qint64 entry = 1; entry <= levels; ++entry) {
+        steps.push_back(started(entry));
+        steps.push_back(ended(entry, Expanded));
+    }
+    steps.push_back(started(levels + 1));
+    steps.push_back(restarted());
+    return steps;
+}
+
+// One that leads on without end (it names itself): what the core reports up to the end
+// that is one too many.
+std::vector<Step> endlessPlaylist()
+{
+    std::vector<Step> steps = nestedPlaylists(pb::kMaxPlaylistNesting + 1);
+    steps.resize(steps.size() - 2);
+    return steps;
+}
 
 struct WatchCase {
     const char* name;
@@ -53,8 +76,21 @@ const WatchCase kWatchCases[] = {
      false, false},
     {"late_restart_of_left_channel_ignored", {requested(1), started(1), requested(2), restarted()}, false, false},
     {"channel_skipped_before_it_started", {requested(1), requested(2), started(2), restarted()}, false, true},
-    {"playlist_hands_on_to_its_entries", {requested(1), started(1), ended(1, Stopped), started(2), restarted()}, false,
+    {"playlist_hands_on_to_its_entries", {requested(1), started(1), ended(1, Expanded), started(2), restarted()}, false,
      true},
+    {"playlists_nested_as_deep_as_allowed", nestedPlaylists(pb::kMaxPlaylistNesting), false, true},
+    {"playlist_that_leads_on_without_end", endlessPlaylist(), true, false},
+    {"next_channel_starts_its_own_count",
+     [] {
+         std::vector<Step> steps = nestedPlaylists(pb::kMaxPlaylistNesting);
+         const std::vector<Step> next = nestedPlaylists(pb::kMaxPlaylistNesting);
+         for (Step s : next) {
+             s.entry += 100;
+             steps.push_back(s);
+         }
+         return steps;
+     }(),
+     false, true},
     {"events_after_refusal_ignored", {requested(1), started(1), refused(), restarted(), ended(1, Stopped)}, true,
      false},
 };
@@ -77,8 +113,11 @@ TEST_P(ChannelWatchCase, FollowsTheChannelAskedFor)
     }
     // An end that leaves the channel unavailable, unless it was only stopped, lost it.
     const std::vector<Step>& steps = GetParam().steps;
-    const bool endedLast = !steps.empty() && steps.back().kind == Step::Ended && steps.back().how != Stopped;
-    EXPECT_EQ(lastEndLost, endedLast && GetParam().unavailable);
+    const bool endedLast = !steps.empty() && steps.back().kind == Step::Ended && steps.back().how != Stopped
+                           && steps.back().how != Expanded;
+    const bool nestedTooDeep = !steps.empty() && steps.back().kind == Step::Ended && steps.back().how == Expanded
+                               && GetParam().unavailable;
+    EXPECT_EQ(lastEndLost, (endedLast && GetParam().unavailable) || nestedTooDeep);
     EXPECT_EQ(watch.unavailable(), GetParam().unavailable);
     EXPECT_EQ(watch.playing(), GetParam().playing);
 }

@@ -1,7 +1,10 @@
 // The player where no window can show OpenGL content (the offscreen platform the window
 // tests use): no picture, but streams still open, play and end, and nothing crashes.
+#include "playback/channel_watch.h"
 #include "playback/player.h"
+#include "support/http_test_server.h"
 #include "support/stream_server.h"
+#include "support/wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +84,25 @@ TEST_F(HeadlessPlayer, MissingProfileMeansDefaults)
     EXPECT_EQ(player->coreProperty("load-scripts"), "no");
     EXPECT_EQ(player->streamsRequested(), 0);
     EXPECT_FALSE(player->noticeShown());
+}
+
+// A playlist that names itself, with an address that grows each time: the core would fetch
+// it again and again, as fast as the server answers, until the user switched.
+TEST_F(HeadlessPlayer, APlaylistThatNamesItselfEndsUnavailable)
+{
+    HttpTestServer lists;
+    lists.on("/self.m3u", HttpReply::answer(200, "#EXTM3U\n#EXTINF:-1,Again\nself.m3u?again\n",
+                                            {{"Content-Type", "audio/x-mpegurl"}}));
+    QSignalSpy started(player, &Player::playbackStarted);
+    player->SetVariable("l", QString::fromLatin1(lists.root() + "/self.m3u"));
+    ASSERT_TRUE(eventually([&] { return player->noticeShown(); }));
+    EXPECT_GE(lists.requestsFor("/self.m3u").size(), 2) << "the playlist was followed into itself";
+    // The core may have begun the next fetch as the stop was sent; none follows it.
+    const qsizetype bound = playback::kMaxPlaylistNesting + 2;
+    EXPECT_FALSE(waitUntil([&] { return lists.requestsFor("/self.m3u").size() > bound; }, 2000))
+        << lists.requestsFor("/self.m3u").size() << " fetches";
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_TRUE(player->noticeShown());
 }
 
 TEST_F(HeadlessPlayer, OtherVariablesAreIgnored)
