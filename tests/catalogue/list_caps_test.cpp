@@ -32,7 +32,7 @@ constexpr qint64 kHostilePeakBoundKiB = 256 * 1024;
 constexpr qint64 kHostileTimeBoundMs = 60000;
 
 const HostileList kHostileLists[] = {
-    {"one_character_lines", vistrelo::test::oneCharacterLinesPlaylist, true, 0, {}},
+    {"shortest_entries", vistrelo::test::shortestEntriesPlaylist, true, 0, {}},
     {"million_groups", vistrelo::test::millionGroupsPlaylist, true, cat::kMaxListGroups, {.entries = false, .groups = true}},
     {"million_countries_catalogue", vistrelo::test::millionCountriesCatalogue, false, cat::kMaxListGroups,
      {.entries = true, .groups = true}},
@@ -77,6 +77,17 @@ TEST_P(HostileListLoad, KeepsWhatFitsWithinBoundsAndSaysSo)
 INSTANTIATE_TEST_SUITE_P(Cases, HostileListLoad, ::testing::ValuesIn(kHostileLists),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ListCaps, MillionsOfLinesThatAreNoEntriesGiveNothingWithinBounds)
+{
+    const QByteArray bytes = vistrelo::test::oneCharacterLinesPlaylist();
+    const qint64 residentKiB = vistrelo::test::procStatusKiB("VmRSS");
+    ASSERT_TRUE(vistrelo::test::restartPeakResident());
+    bool capped = true;
+    EXPECT_EQ(cat::convertM3u(bytes, nullptr, {}, &capped), "");
+    EXPECT_FALSE(capped);
+    EXPECT_LT(vistrelo::test::peakGrowthKiB(residentKiB), kHostilePeakBoundKiB);
+}
+
 TEST(ListCaps, CountriesPastTheCapAreListedUnderAllOnly)
 {
     // Each record a country of its own; the last one returns to a country the box holds.
@@ -114,7 +125,7 @@ TEST(ListCaps, PlaylistOfExactlyTheCapIsWhole)
 {
     QByteArray bytes = "#EXTM3U\n";
     for (int i = 0; i < cat::kMaxListEntries; ++i)
-        bytes += "u\n";
+        bytes += "a://\n";
     bool capped = true;
     const QString text = cat::convertM3u(bytes, nullptr, {}, &capped);
     EXPECT_FALSE(capped);

@@ -8,7 +8,7 @@ namespace vistrelo::test {
 // hold as many entries or groups as the bytes allow.
 inline constexpr qsizetype kHostileListBytes = 16 * 1024 * 1024;
 
-// 8.4 million one-character lines: each one an entry.
+// 8.4 million one-character lines: none of them an address, so no entry at all.
 inline QByteArray oneCharacterLinesPlaylist()
 {
     QByteArray bytes;
@@ -18,13 +18,23 @@ inline QByteArray oneCharacterLinesPlaylist()
     return bytes;
 }
 
-// A million entries, each in a group of its own ("#EXTGRP:f423f"), with a one-letter address.
+// 3.4 million of the shortest lines a playlist takes as entries: "a://".
+inline QByteArray shortestEntriesPlaylist()
+{
+    QByteArray bytes;
+    bytes.reserve(kHostileListBytes);
+    while (bytes.size() + 5 <= kHostileListBytes)
+        bytes += "a://\n";
+    return bytes;
+}
+
+// A million entries, each in a group of its own ("#EXTGRP:f423f"), with the shortest address.
 inline QByteArray millionGroupsPlaylist()
 {
     QByteArray bytes = "#EXTM3U\n";
     bytes.reserve(kHostileListBytes);
     for (int i = 0; i < 1000000; ++i)
-        bytes += "#EXTGRP:" + QByteArray::number(i, 16) + "\nh\n";
+        bytes += "#EXTGRP:" + QByteArray::number(i, 16) + "\na://\n";
     return bytes;
 }
 

@@ -37,7 +37,7 @@ const QString kGroupsCapped =
     QStringLiteral("The list holds more than 5,000 countries: the channels of the others are listed under All only.");
 
 const HostileUpdateCase kHostileUpdates[] = {
-    {"one_character_lines", oneCharacterLinesPlaylist, true, kEntriesCapped, 0},
+    {"shortest_entries", shortestEntriesPlaylist, true, kEntriesCapped, 0},
     {"million_groups", millionGroupsPlaylist, true, kEntriesCapped, catalogue::kMaxListGroups},
     {"million_countries_catalogue", millionCountriesCatalogue, false, kEntriesCapped + u' ' + kGroupsCapped,
      catalogue::kMaxListGroups},
