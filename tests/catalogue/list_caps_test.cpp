@@ -33,7 +33,7 @@ constexpr qint64 kHostileTimeBoundMs = 60000;
 
 const HostileList kHostileLists[] = {
     {"shortest_entries", vistrelo::test::shortestEntriesPlaylist, true, 0, {}},
-    {"million_groups", vistrelo::test::millionGroupsPlaylist, true, cat::kMaxListGroups, {.entries = false, .groups = true}},
+    {"group_per_entry", vistrelo::test::groupPerEntryPlaylist, true, cat::kMaxListGroups, {.entries = false, .groups = true}},
     {"million_countries_catalogue", vistrelo::test::millionCountriesCatalogue, false, cat::kMaxListGroups,
      {.entries = true, .groups = true}},
     {"tiny_catalogue_records", vistrelo::test::tinyCatalogueRecords, false, 0, {.entries = true, .groups = false}},

@@ -28,14 +28,18 @@ inline QByteArray shortestEntriesPlaylist()
     return bytes;
 }
 
-// A million entries, each in a group of its own ("#EXTGRP:f423f"), with the shortest address.
-inline QByteArray millionGroupsPlaylist()
+// As many entries as fit (880,000), each in a group of its own ("#EXTGRP:d6d80"), with the
+// shortest address.
+inline QByteArray groupPerEntryPlaylist()
 {
     QByteArray bytes = "#EXTM3U\n";
     bytes.reserve(kHostileListBytes);
-    for (int i = 0; i < 1000000; ++i)
-        bytes += "#EXTGRP:" + QByteArray::number(i, 16) + "\na://\n";
-    return bytes;
+    for (int i = 0;; ++i) {
+        const QByteArray entry = "#EXTGRP:" + QByteArray::number(i, 16) + "\na://\n";
+        if (bytes.size() + entry.size() > kHostileListBytes)
+            return bytes;
+        bytes += entry;
+    }
 }
 
 // A million catalogue records, each with a country of its own: "a;f423f`h".

@@ -38,7 +38,7 @@ const QString kGroupsCapped =
 
 const HostileUpdateCase kHostileUpdates[] = {
     {"shortest_entries", shortestEntriesPlaylist, true, kEntriesCapped, 0},
-    {"million_groups", millionGroupsPlaylist, true, kEntriesCapped, catalogue::kMaxListGroups},
+    {"group_per_entry", groupPerEntryPlaylist, true, kEntriesCapped, catalogue::kMaxListGroups},
     {"million_countries_catalogue", millionCountriesCatalogue, false, kEntriesCapped + u' ' + kGroupsCapped,
      catalogue::kMaxListGroups},
 };
