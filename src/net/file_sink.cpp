@@ -1,5 +1,7 @@
 #include "net/file_sink.h"
 
+#include "files/whole_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -34,13 +36,7 @@ public:
     {
         if (generation != generation_ || !file_ || failed_)
             return false;
-        // QSaveFile::commit() can report success after its final flush failed (a full
-        // disk) and then put an empty file in place: the flush is checked first.
-        bool ok = file_->flush() && file_->error() == QFileDevice::NoError;
-        if (ok)
-            ok = file_->commit();
-        else
-            file_->cancelWriting();
+        const bool ok = files::commitWhole(*file_);
         file_.reset();
         return ok;
     }

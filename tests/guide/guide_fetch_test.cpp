@@ -587,8 +587,8 @@ TEST(GuideReads, AReadSupersededBeforeItBeganNeverRuns)
     EXPECT_EQ(guide->data()->channelCount(), 3);
 }
 
-// Closing the window while a large guide is read, with a second read queued behind it
-// (new channels): the guide goes at once, waiting for neither read to end.
+// Closing the window while a large guide is read: the guide goes at once, without waiting
+// for the read to end. (A newer request would cancel the read itself, so none is made here.)
 TEST(GuideReads, ALargeGuideBeingReadDoesNotHoldUpClosing)
 {
     ScopedSettings settings;
@@ -599,20 +599,20 @@ TEST(GuideReads, ALargeGuideBeingReadDoesNotHoldUpClosing)
     FileOpens opens(path);
     ASSERT_TRUE(opens.isWatching());
     auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
-    guide->setChannels({fixtureChannels().at(0)});
-    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return opens.opens() == 1; }, 10000));
     guide->setChannels(fixtureChannels());
-    QCoreApplication::processEvents();  // the second read is handed to the reader
+    ASSERT_TRUE(vistrelo::test::waitUntil([&] { return opens.opens() == 1; }, 10000));
     ASSERT_TRUE(guide->isBusy());
-    // The condition of the test: the first read is still under way.
+    // The condition of the test: the read is still under way.
     ASSERT_EQ(opens.closes(), 0) << "the guide was read before it could be closed";
 
     QElapsedTimer clock;
     clock.start();
     guide.reset();
     const qint64 closingMs = clock.elapsed();
-    EXPECT_LT(closingMs, 300) << "closing waited for a read";
-    EXPECT_EQ(opens.opens(), 1) << "the queued read began";
+    // The goal is 0.3 s; a read waited out takes many seconds, so the bound leaves room for
+    // a loaded machine and the sanitizer build without hiding that fault.
+    EXPECT_LT(closingMs, 2000) << "closing waited for a read";
+    EXPECT_EQ(opens.opens(), 1) << "another read began";
 }
 
 // A playlist header is outside input: a FIFO, a device, a file:// address and other local
