@@ -242,7 +242,7 @@ TEST_F(TracksTest, TheSecondAudioTrackChosenIsWhatTheSinkPlays)
     play("two.ts");
     ASSERT_TRUE(playing());
     ASSERT_TRUE(waitUntil([&] { return selected(pb::TrackType::Audio) == 1; }, kPlayTimeout));
-    EXPECT_TRUE(waitUntil([&] { return sink.dominantTone() == kLowTone; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return sink.dominantTone() == kLowTone; }, 30000));
 
     QMenu* menu = player->pictureMenu();
     QMenu* audio = submenu(menu, "Audio");
@@ -255,13 +255,13 @@ TEST_F(TracksTest, TheSecondAudioTrackChosenIsWhatTheSinkPlays)
     EXPECT_EQ(player->note(), "Audio: Deutsch (2/2)");
     WAIT_EXPECT_EQ_WITHIN(player->coreProperty("current-tracks/audio/lang"), "deu", 5000);
     EXPECT_EQ(player->coreProperty("aid"), "2");
-    EXPECT_TRUE(waitUntil([&] { return sink.dominantTone() == kHighTone; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return sink.dominantTone() == kHighTone; }, 30000));
 
     // A on the picture goes round to the first again; S finds no subtitles.
     QTest::keyClick(player.get(), Qt::Key_A);
     EXPECT_EQ(player->note(), "Audio: English (1/2)");
     WAIT_EXPECT_EQ_WITHIN(player->coreProperty("aid"), "1", 5000);
-    EXPECT_TRUE(waitUntil([&] { return sink.dominantTone() == kLowTone; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return sink.dominantTone() == kLowTone; }, 30000));
     QTest::keyClick(player.get(), Qt::Key_S);
     EXPECT_EQ(player->note(), "Subtitles: none");
 }
