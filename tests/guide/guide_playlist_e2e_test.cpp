@@ -307,8 +307,8 @@ TEST_F(GuidePlaylist, AGuideBombIsNotKeptAndTheNextStartComesUp)
 {
     server->on("/guide.xml.gz",
                HttpReply::answer(200, hostileGuide(Hostile::Deep, 15'700'000, QDateTime::currentMSecsSinceEpoch())));
-    const bool peakKnown = resetPeakResident();
-    const qint64 residentBefore = statusKiB("VmRSS");
+    const bool peakKnown = restartPeakResident();
+    const qint64 residentBefore = procStatusKiB("VmRSS");
     WarningLog log;
     start();
     WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 3, 20000);
@@ -329,7 +329,7 @@ TEST_F(GuidePlaylist, AGuideBombIsNotKeptAndTheNextStartComesUp)
     EXPECT_EQ(banner()->text(), QStringLiteral("1  One Television"));
     EXPECT_TRUE(QDir(cacheFolder()).entryList({QStringLiteral("*.guide")}, QDir::Files).isEmpty());
     if (peakKnown) {
-        EXPECT_LE(statusKiB("VmHWM") - residentBefore, 512 * 1024);
+        EXPECT_LE(procStatusKiB("VmHWM") - residentBefore, 512 * 1024);
     }
     for (const Message& m : messages.shown)
         ADD_FAILURE() << "message shown: " << qPrintable(m.text);

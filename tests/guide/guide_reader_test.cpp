@@ -426,13 +426,13 @@ TEST_P(HostileRead, IsBoundedInMemoryAndKeepsOnlyCappedText)
     scope.wanted = g::WantedChannels::of({{QStringLiteral("big.tv"), QStringLiteral("Big")},
                                           {QStringLiteral("good.tv"), QStringLiteral("Good Channel")}});
 
-    const bool peakKnown = vistrelo::test::resetPeakResident();
-    const qint64 residentBefore = vistrelo::test::statusKiB("VmRSS");
+    const bool peakKnown = vistrelo::test::restartPeakResident();
+    const qint64 residentBefore = vistrelo::test::procStatusKiB("VmRSS");
     QElapsedTimer clock;
     clock.start();
     const Read r = readBytes(compressed, scope);
     const qint64 elapsedMs = clock.elapsed();
-    const qint64 peakGrowthKiB = vistrelo::test::statusKiB("VmHWM") - residentBefore;
+    const qint64 peakGrowthKiB = vistrelo::test::procStatusKiB("VmHWM") - residentBefore;
 
     EXPECT_EQ(r.report.result, c.result) << r.report.message.toStdString();
     const QStringList big = titles(r.data, "big.tv");

@@ -5,6 +5,8 @@
 // carries a harmless channel, "good.tv" (display name "Good Channel"), with one programme
 // titled "Still Here" around `nowMs`, so a test can tell whether the rest of the guide
 // was read.
+#include "support/memory_status.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -127,27 +129,6 @@ inline QByteArray hostileGuide(Hostile kind, qint64 size, qint64 nowMs)
     }
     gz.add(goodChannelXml(nowMs)).add("</tv>\n");
     return gz.finish();
-}
-
-// A field of /proc/self/status, in KiB; -1 when there is none.
-inline qint64 statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Starts the peak resident size (VmHWM) over from the present one.
-inline bool resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 }  // namespace vistrelo::test

@@ -1,4 +1,5 @@
 #include "support/http_test_server.h"
+#include "support/memory_status.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
 #include "update/list_download.h"
@@ -474,26 +475,6 @@ TEST_F(Fetch, WithoutACheckEveryNonEmptyAnswerCounts)
 
 // ---- Limits: what an endless or oversized answer may cost ----------------------------------
 
-// A field of /proc/self/status, in KiB.
-qint64 statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Starts the peak resident size (VmHWM) over from the present one.
-bool resetPeakResident()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer keeps freed blocks in quarantine, still resident.
 constexpr qint64 kPeakGrowthBoundKiB = 256 * 1024;
@@ -537,12 +518,12 @@ TEST_P(FetchLimit, HoldsAtMostTheCapAndClosesTheConnectionPromptly)
     const LimitCase& c = GetParam();
     server.on("/p/list.php", c.reply);
     download.setLimits(c.limits);
-    const bool peakKnown = resetPeakResident();
-    const qint64 residentBefore = statusKiB("VmRSS");
+    const bool peakKnown = vistrelo::test::restartPeakResident();
+    const qint64 residentBefore = vistrelo::test::procStatusKiB("VmRSS");
 
     EXPECT_EQ(run({server.url("/p/list.php?key=k")}), QByteArray());
     const qint64 finishedMs = server.clockMs();
-    const qint64 peakGrowthKiB = statusKiB("VmHWM") - residentBefore;
+    const qint64 peakGrowthKiB = vistrelo::test::procStatusKiB("VmHWM") - residentBefore;
 
     ASSERT_EQ(download.outcomes().size(), 1);
     EXPECT_EQ(download.outcomes()[0], c.outcome);
