@@ -7,6 +7,7 @@
 #include "support/http_test_server.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
+#include "support/warning_recorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -475,40 +476,6 @@ private:
     int closes_ = 0;
 };
 
-// Collects warnings while it lives.
-class Warnings {
-public:
-    Warnings() { previous_ = qInstallMessageHandler(&Warnings::record); }
-    ~Warnings()
-    {
-        qInstallMessageHandler(previous_);
-        lines().clear();
-    }
-    static QStringList& lines()
-    {
-        static QStringList list;
-        return list;
-    }
-    bool any(const QString& part) const
-    {
-        for (const QString& line : lines()) {
-            if (line.contains(part))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg)
-            lines().append(text);
-        if (previous_)
-            previous_(type, context, text);
-    }
-    static inline QtMessageHandler previous_ = nullptr;
-};
-
 QString copyOfFixture(const QTemporaryDir& dir, const char* name)
 {
     const QString path = dir.filePath(QString::fromLatin1(name));
@@ -634,13 +601,13 @@ TEST(GuideSources, AHeaderNamesOnlyWebGuidesAndOnlyRegularFilesAreOpened)
     const QString header = fifo + u',' + QStringLiteral("/dev/zero, file://") + local
         + QStringLiteral(",/proc/self/environ, file:///dev/urandom, ") + QString::fromLatin1(server.root() + "/good.xml");
     {
-        Warnings warnings;
+        vistrelo::test::WarningRecorder warnings;
         auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
         guide->setHeaderSources(header);
         ASSERT_TRUE(startAndSettle(*guide));
         EXPECT_EQ(nowLine(*guide, 3), QStringLiteral("Now 19:15\u201319:45 Local at Seven"));
         EXPECT_EQ(nowLine(*guide, 0), QString());
-        EXPECT_TRUE(warnings.any(QStringLiteral("5 guide sources that are not web addresses")));
+        EXPECT_TRUE(warnings.hasLine(QStringLiteral("5 guide sources that are not web addresses")));
     }
     EXPECT_EQ(fifoOpens.opens(), 0);
     EXPECT_EQ(localOpens.opens(), 0);
@@ -665,7 +632,7 @@ TEST(GuideSources, AHeaderOfManyAddressesIsSplitQuicklyAndCapped)
     for (int i = 0; i < 180000; ++i)
         addresses.append(QString::fromLatin1(server.root() + "/g" + QByteArray::number(i % 150000) + ".xml"));
     const QString header = addresses.join(u',');
-    Warnings warnings;
+    vistrelo::test::WarningRecorder warnings;
     auto guide = makeGuide(dir.filePath(QStringLiteral("cache")));
     QElapsedTimer clock;
     clock.start();
@@ -678,7 +645,7 @@ TEST(GuideSources, AHeaderOfManyAddressesIsSplitQuicklyAndCapped)
     EXPECT_EQ(server.requests().size(), g::kMaxHeaderSources);
     EXPECT_EQ(server.requestsFor("/g15.xml").size(), 1);
     EXPECT_TRUE(server.requestsFor("/g16.xml").isEmpty());
-    EXPECT_TRUE(warnings.any(QStringLiteral("149984 guide sources more than the 16 taken")));
+    EXPECT_TRUE(warnings.hasLine(QStringLiteral("149984 guide sources more than the 16 taken")));
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("cache"))).entryList(QDir::Files).isEmpty());
     std::cout << "[ measured ] 180,000 header addresses: " << elapsedMs << " ms\n";
 }

@@ -14,6 +14,7 @@
 #include "support/message_recorder.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
+#include "support/warning_recorder.h"
 #include "update/playlist_source.h"
 #include "buttons/lumo_buttons_h.h"
 
@@ -54,40 +55,6 @@ QString line(const char* label, qint64 start, qint64 stop, const QString& title)
 {
     return QString::fromLatin1(label) + u' ' + tokyoClock(start) + u'\u2013' + tokyoClock(stop) + u' ' + title;
 }
-
-// Collects the log's warnings while it lives, and passes them on.
-class WarningLog {
-public:
-    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::record); }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(previous_);
-        lines().clear();
-    }
-    static QStringList& lines()
-    {
-        static QStringList list;
-        return list;
-    }
-    bool contains(const QString& a, const QString& b) const
-    {
-        for (const QString& l : lines()) {
-            if (l.contains(a) && l.contains(b))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg)
-            lines().append(text);
-        if (previous_)
-            previous_(type, context, text);
-    }
-    static inline QtMessageHandler previous_ = nullptr;
-};
 
 struct Programme {
     const char* channel;
@@ -237,7 +204,7 @@ TEST_F(GuidePlaylist, TheHeaderGuideShowsInToolTipsAndBannerAndAStartWithoutTheS
     aged.checkedAt = QDateTime::currentDateTimeUtc().addSecs(-13 * 3600);
     ASSERT_TRUE(aged.saveMeta());
 
-    WarningLog log;
+    vistrelo::test::WarningRecorder log;
     start();
     WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 3, 20000);
     // The saved list.
@@ -246,8 +213,8 @@ TEST_F(GuidePlaylist, TheHeaderGuideShowsInToolTipsAndBannerAndAStartWithoutTheS
     EXPECT_EQ(form->lumoButtons_H1[1]->toolTip(), deuxTip());
     // The failed check was really made and is over.
     WAIT_EXPECT_TRUE_WITHIN(!form->guidePresenter().guide().isBusy(), 20000);
-    EXPECT_TRUE(log.contains(QStringLiteral("not fetched"), QStringLiteral("the cached guide is used")))
-        << qPrintable(WarningLog::lines().join(u'\n'));
+    EXPECT_TRUE(log.hasLine(QStringLiteral("not fetched"), QStringLiteral("the cached guide is used")))
+        << qPrintable(log.joined());
     emit form->lumoButtons_H1[0]->Click();
     EXPECT_EQ(banner()->text(), QStringLiteral("1  One Television\n") + oneTip());
     // The cache keeps the guide and its validator for the next check.
@@ -309,13 +276,13 @@ TEST_F(GuidePlaylist, AGuideBombIsNotKeptAndTheNextStartComesUp)
                HttpReply::answer(200, hostileGuide(Hostile::Deep, 15'700'000, QDateTime::currentMSecsSinceEpoch())));
     const bool peakKnown = restartPeakResident();
     const qint64 residentBefore = procStatusKiB("VmRSS");
-    WarningLog log;
+    vistrelo::test::WarningRecorder log;
     start();
     WAIT_ASSERT_TRUE_WITHIN(form->cntMaster == 3, 20000);
     WAIT_ASSERT_TRUE_WITHIN(server->requestsFor("/guide.xml.gz").size() == 1, 20000);
     WAIT_ASSERT_TRUE_WITHIN(!form->guidePresenter().guide().isBusy(), 20000);
-    EXPECT_TRUE(log.contains(QStringLiteral("nested too deep"), QStringLiteral("dropped from the cache")))
-        << qPrintable(WarningLog::lines().join(u'\n'));
+    EXPECT_TRUE(log.hasLine(QStringLiteral("nested too deep"), QStringLiteral("dropped from the cache")))
+        << qPrintable(log.joined());
     EXPECT_FALSE(guide::cacheEntryFor(cacheFolder(), QUrl(guideAddress())).hasGuide());
     EXPECT_EQ(form->lumoButtons_H1[0]->toolTip(), QString());
     ASSERT_TRUE(form->close());

@@ -19,6 +19,15 @@ public:
 
     const QStringList& warnings() const { return list(); }
     QString joined() const { return list().join(u'\n'); }
+    // Whether one warning holds `part`, and `alsoPart` too when given.
+    bool hasLine(const QString& part, const QString& alsoPart = {}) const
+    {
+        for (const QString& line : list()) {
+            if (line.contains(part) && line.contains(alsoPart))
+                return true;
+        }
+        return false;
+    }
 
 private:
     static QStringList& list()
