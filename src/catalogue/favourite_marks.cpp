@@ -205,8 +205,17 @@ FavouriteMarks FavouriteMarks::readFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    FavouriteMarks marks = fromText(file.readAll());
+    // A list's worth of marks fits in this many times over; what lies past it is not read,
+    // so a runaway file cannot take the memory it is large.
+    constexpr qint64 kMostBytesRead = 256LL * 1024 * 1024;
+    QByteArray text = file.read(kMostBytesRead);
+    const bool cut = !file.atEnd();
+    if (cut)
+        text.truncate(text.lastIndexOf('\n') + 1);
+    FavouriteMarks marks = fromText(text);
     marks.fileSize_ = file.size();
+    if (cut)
+        marks.fileCapped_ = true;  // the next save writes what is kept, whole
     return marks;
 }
 

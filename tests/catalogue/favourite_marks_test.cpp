@@ -1,5 +1,6 @@
 #include "catalogue/favourite_marks.h"
 #include "catalogue/last_channel.h"
+#include "support/memory_status.h"
 #include "support/scoped_settings.h"
 
 #include <QDir>
@@ -228,6 +229,28 @@ TEST(FavouriteMarks, AHugeFileKeepsAListsWorthAndAToggleAddsOneLine)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(file.seek(size));
     EXPECT_EQ(file.readAll(), added);
+}
+
+// A file a thousand times that size (sparse, so the test writes only its first line): only
+// its beginning is read, and the marks there are kept.
+TEST(FavouriteMarks, AFileOfGigabytesIsReadOnlyAsFarAsAListsWorth)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("favourites.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("+\thttp://a\tA\n"), 0);
+        ASSERT_TRUE(file.resize(90LL * 1000 * 1000 * 1000));
+    }
+    const bool peakKnown = vistrelo::test::restartPeakResident();
+    const qint64 residentBefore = vistrelo::test::procStatusKiB("VmRSS");
+    const cat::FavouriteMarks marks = cat::FavouriteMarks::readFile(path);
+    EXPECT_EQ(marks.choice({QStringLiteral("http://a"), QStringLiteral("A")}), true);
+    EXPECT_EQ(marks.size(), 1);
+    if (peakKnown) {
+        EXPECT_LT(vistrelo::test::peakGrowthKiB(residentBefore), 600 * 1024) << "KiB";
+    }
 }
 
 TEST(FavouriteMarks, ViewRowOfFindsTheListedChannel)
