@@ -115,7 +115,11 @@ void ScreenModes::enterFullScreen()
 
 void ScreenModes::leaveFullScreen()
 {
+    // An Esc let through by the steps below finds the way out already taken.
+    if (leavingFullScreen_)
+        return;
     if (f_.inFullScreen) {
+        leavingFullScreen_ = true;
         c_.Command1Visible = true;
         c_.lumoButtons_H7Visible[0] = true;
         c_.lumoButtons_H7Visible[1] = true;
@@ -139,13 +143,14 @@ void ScreenModes::leaveFullScreen()
             maximizedBeforeFullScreen_ = false;
             window_.setMaximized(true);
         }
+        leavingFullScreen_ = false;
     }
     f_.inFullScreen = false;
 }
 
 void ScreenModes::refitFullScreenPlayer()
 {
-    if (f_.inFullScreen)
+    if (f_.inFullScreen && !leavingFullScreen_)
         layout_.fitPlayerToScreen();
 }
 

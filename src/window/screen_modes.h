@@ -45,6 +45,9 @@ private:
     WindowLayout& layout_;
     // A maximized window leaves that state for full screen and gets it back on Esc.
     bool maximizedBeforeFullScreen_ = false;
+    // Leaving full screen lets events through while the window manager catches up: a new
+    // picture size arriving then must not fit the player to the screen again.
+    bool leavingFullScreen_ = false;
 };
 
 }  // namespace vistrelo::window

@@ -14,6 +14,8 @@ class FakeWindow final : public FormWindow {
 public:
     std::function<void()> onResize;
     std::function<void()> onStateChange;
+    // Events that arrive while the window lets them through.
+    std::function<void()> onProcessEvents;
 
     TwipsRect outer{0, 0, 12000 + 160, 6705 + 385};
     TwipsRect screenRect{0, 0, 28800, 16200};
@@ -94,8 +96,18 @@ public:
     }
     void setTopMost(bool on) override { style.topMost = on; }
 
-    void processEvents() override { ++processEventsCalls; }
-    void settleGeometry() override { ++settleGeometryCalls; }
+    void processEvents() override
+    {
+        ++processEventsCalls;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
+    void settleGeometry() override
+    {
+        ++settleGeometryCalls;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
     void controlsChanged() override { ++controlsChangedCalls; }
     void setHideTimer(bool on) override
     {

@@ -296,6 +296,27 @@ TEST_F(FullScreen, PlayerCommandRefitsOnlyInFullScreen)
     EXPECT_EQ(c.ShockwaveFlash1.Top, 8100 - 10800);
 }
 
+TEST_F(FullScreen, APictureChangeOrAnEscWhileLeavingLeavesTheWindowedLayout)
+{
+    const FormLayout before = c;
+    const TwipsRect window = w.outer;
+    modes.enterFullScreen();
+    // A channel switched just before Esc: its new picture size, and the Esc of a second
+    // press, arrive while the way out lets events through.
+    w.onProcessEvents = [this, pressed = false]() mutable {
+        modes.refitFullScreenPlayer();
+        if (!std::exchange(pressed, true))
+            modes.leaveFullScreen();
+    };
+
+    modes.leaveFullScreen();
+
+    EXPECT_FALSE(f.inFullScreen);
+    EXPECT_EQ(w.outer, window);
+    expectSameRects(before, c);
+    EXPECT_EQ(w.settleGeometryCalls, 2);
+}
+
 TEST_F(FullScreen, AMaximizedWindowIsMaximizedAgainAfterEsc)
 {
     const TwipsRect normal = w.outer;
