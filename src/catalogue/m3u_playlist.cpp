@@ -8,9 +8,14 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <QUrl>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace vistrelo::catalogue {
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
@@ -19,21 +24,49 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-// The text after `tag` when `line` starts with it, ASCII case ignored.
-bool takeTag(QStringView line, QStringView tag, QStringView* rest)
+// Whether `text` starts with `lower` (ASCII, lower case), case ignored as QString
+// compares. Text in ASCII is compared here; other text by Qt, whose case folding takes some
+// letters outside ASCII ("ſ", the Kelvin sign) for ASCII ones.
+bool startsWithFolded(QStringView text, QLatin1StringView lower)
 {
-    if (!line.startsWith(tag, Qt::CaseInsensitive))
+    if (text.size() < lower.size())
+        return false;
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.startsWith(lower, Qt::CaseInsensitive);
+        if ((c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c) != char16_t(lower[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+bool equalsFolded(QStringView text, QLatin1StringView lower)
+{
+    return text.size() == lower.size() && startsWithFolded(text, lower);
+}
+
+// The text after `tag` when `line` starts with it, case ignored.
+bool takeTag(QStringView line, QLatin1StringView tag, QStringView* rest)
+{
+    if (!startsWithFolded(line, tag))
         return false;
     *rest = line.mid(tag.size());
     return true;
 }
 
+// An attribute as its line wrote it: views into the playlist's decoded text.
+struct AttributeView {
+    QStringView key;
+    QStringView value;
+};
+using AttributeViews = std::vector<AttributeView>;
+
 // Reads `key=value` pairs from `text` at `pos` up to the first comma outside quotes (left
-// at `pos`) or the end. Values may be double-quoted, single-quoted or bare; a bare value
-// ends at a blank or a comma. Words without "=" are skipped.
-M3uAttributes readAttributes(QStringView text, qsizetype& pos)
+// at `pos`) or the end, into `out`. Values may be double-quoted, single-quoted or bare; a
+// bare value ends at a blank or a comma. Words without "=" are skipped.
+void readAttributes(QStringView text, qsizetype& pos, AttributeViews& out)
 {
-    M3uAttributes attributes;
     const qsizetype n = text.size();
     while (pos < n) {
         while (pos < n && isBlank(text[pos]))
@@ -50,11 +83,11 @@ M3uAttributes readAttributes(QStringView text, qsizetype& pos)
             continue;
         }
         ++pos;  // "="
-        QString value;
+        QStringView value;
         const QChar quote = pos < n ? text[pos] : QChar();
         const qsizetype closing = (quote == u'"' || quote == u'\'') ? text.indexOf(quote, pos + 1) : -1;
         if (closing >= 0) {
-            value = text.mid(pos + 1, closing - pos - 1).toString();
+            value = text.mid(pos + 1, closing - pos - 1);
             pos = closing + 1;
         } else {
             // Bare, or a quote that never closes: up to the next blank or comma.
@@ -63,16 +96,86 @@ M3uAttributes readAttributes(QStringView text, qsizetype& pos)
             const qsizetype start = pos;
             while (pos < n && text[pos] != u',' && !isBlank(text[pos]))
                 ++pos;
-            value = text.mid(start, pos - start).toString();
+            value = text.mid(start, pos - start);
         }
         if (!key.isEmpty())
-            attributes.append({key.toString(), value});
+            out.push_back({key, value});
     }
+}
+
+M3uAttributes ownedAttributes(const AttributeViews& views)
+{
+    M3uAttributes attributes;
+    for (const AttributeView& attribute : views)
+        attributes.append({attribute.key.toString(), attribute.value.toString()});
     return attributes;
 }
 
+// The attributes the conversion reads.
+enum class Known {
+    TvgName, TvgCountry, GroupTitle, TvgId, TvgLogo, Catchup, CatchupSource, CatchupDays, Timeshift, TvgShift,
+    UserAgent, HttpUserAgent, Referrer, HttpReferrer, Referer, HttpReferer, Count
+};
+constexpr QLatin1StringView kKnownNames[] = {
+    "tvg-name"_L1, "tvg-country"_L1, "group-title"_L1, "tvg-id"_L1, "tvg-logo"_L1, "catchup"_L1, "catchup-source"_L1,
+    "catchup-days"_L1, "timeshift"_L1, "tvg-shift"_L1, "user-agent"_L1, "http-user-agent"_L1, "referrer"_L1,
+    "http-referrer"_L1, "referer"_L1, "http-referer"_L1};
+static_assert(std::size(kKnownNames) == std::size_t(Known::Count));
+
+// The values of the known attributes, each the first of its name (case ignored, as
+// m3uAttribute does); a null view for one the line does not give. One pass over the line's
+// attributes instead of one per name.
+class KnownAttributes {
+public:
+    KnownAttributes() = default;
+    explicit KnownAttributes(const AttributeViews& attributes)
+    {
+        for (const AttributeView& attribute : attributes) {
+            for (std::size_t k = 0; k < std::size(kKnownNames); ++k) {
+                if (!found_[k] && equalsFolded(attribute.key, kKnownNames[k])) {
+                    values_[k] = attribute.value;
+                    found_[k] = true;
+                }
+            }
+        }
+    }
+    QStringView operator[](Known key) const { return values_[std::size_t(key)]; }
+
+private:
+    std::array<QStringView, std::size_t(Known::Count)> values_{};
+    std::array<bool, std::size_t(Known::Count)> found_{};
+};
+
+// What the lines of one entry said about it: views into the decoded playlist, or into the
+// reader's own strings where a value had to be rewritten. A conversion composes its record
+// straight from them; only a parse copies them into an M3uEntry.
+struct EntryView {
+    QStringView title;  // after the first comma outside quotes of "#EXTINF"
+    AttributeViews attributes;
+    QStringView group;
+    QStringView address;
+    QStringView userAgent;
+    QStringView referrer;
+    const M3uAttributes* headers = nullptr;
+    KnownAttributes known;  // of `attributes`, once the address line is read
+};
+
+M3uEntry ownedEntry(const EntryView& view)
+{
+    M3uEntry entry;
+    entry.title = view.title.toString();
+    entry.address = view.address.toString();
+    entry.attributes = ownedAttributes(view.attributes);
+    entry.group = view.group.toString();
+    entry.userAgent = view.userAgent.toString();
+    entry.referrer = view.referrer.toString();
+    if (view.headers)
+        entry.headers = *view.headers;
+    return entry;
+}
+
 // "#EXTINF:<duration> <attributes>,<title>", given the text after the colon.
-void readExtInf(QStringView text, M3uEntry& entry)
+void readExtInf(QStringView text, EntryView& entry)
 {
     qsizetype pos = 0;
     const qsizetype n = text.size();
@@ -84,9 +187,9 @@ void readExtInf(QStringView text, M3uEntry& entry)
         ++end;
     if (!text.mid(pos, end - pos).contains(u'='))
         pos = end;
-    entry.attributes = readAttributes(text, pos);
+    readAttributes(text, pos, entry.attributes);
     if (pos < n && text[pos] == u',')
-        entry.title = text.mid(pos + 1).trimmed().toString();
+        entry.title = text.mid(pos + 1).trimmed();
 }
 
 // What an address's "|" suffix says.
@@ -98,13 +201,13 @@ struct HeaderSuffix {
 
 // Some playlists put the request headers after the address:
 // "<address>|User-Agent=...&Referer=...&Origin=...", keys in any case, values percent-encoded.
-HeaderSuffix takeHeaderSuffix(QString& address)
+HeaderSuffix takeHeaderSuffix(QStringView& address)
 {
     HeaderSuffix headers;
     const qsizetype bar = address.indexOf(u'|');
     if (bar < 0)
         return headers;
-    const QStringView suffix = QStringView(address).mid(bar + 1);
+    const QStringView suffix = address.mid(bar + 1);
     if (!suffix.contains(u'='))
         return headers;
     for (QStringView pair : suffix.split(u'&')) {
@@ -122,8 +225,7 @@ HeaderSuffix takeHeaderSuffix(QString& address)
         else
             headers.others.append({key.toString(), value});
     }
-    address.truncate(bar);
-    address = address.trimmed();
+    address = address.left(bar).trimmed();
     return headers;
 }
 
@@ -148,76 +250,100 @@ bool isAbsoluteAddress(QStringView line)
     return scheme > 0 && line.sliced(scheme + 1).startsWith(u"//");
 }
 
-// A relative address resolved against the playlist's location; any other as it is.
-QString resolvedAddress(const QString& address, const QUrl& location)
+// A relative address resolved against the playlist's location (kept in `resolved`); any
+// other as it is.
+QStringView resolvedAddress(QStringView address, const QUrl& location, QString& resolved)
 {
     if (location.isEmpty() || schemeLength(address) > 0)
         return address;
-    const QUrl relative(address, QUrl::TolerantMode);
+    const QUrl relative(address.toString(), QUrl::TolerantMode);
     if (!relative.isValid())
         return address;
-    return location.resolved(relative).toString(QUrl::FullyEncoded);
+    resolved = location.resolved(relative).toString(QUrl::FullyEncoded);
+    return resolved;
 }
 
 // "#EXTVLCOPT:http-user-agent=\"Mozilla/5.0 ...\"": one pair of double quotes around the value
 // is no part of it.
-QString optionValue(QStringView value)
+QStringView optionValue(QStringView value)
 {
     value = value.trimmed();
     if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
         value = value.sliced(1, value.size() - 2);
-    return value.toString();
+    return value;
 }
 
-QString firstNonEmpty(std::initializer_list<QString> values)
+QStringView firstNonEmpty(std::initializer_list<QStringView> values)
 {
-    for (const QString& value : values) {
+    for (const QStringView value : values) {
         if (!value.isEmpty())
             return value;
     }
     return {};
 }
 
-// Calls `take` with each line of the playlist, decoded on its own; CR LF, LF and CR all end
-// a line. Blank lines are left out.
+// Calls `take` with the playlist's text a block of whole lines at a time, decoded into one
+// buffer that each block reuses: the whole playlist as UTF-16 would cost twice its size at
+// once. A block that is valid UTF-8 is decoded as such; in one that is not, each line is
+// decoded on its own (see decodeCatalogueText). Line ends are ASCII, so a line decodes the
+// same way alone as within any valid block. A leading byte-order mark is no part of the text.
 template <typename Take>
-void forEachLine(const QByteArray& bytes, Take&& take)
+void forEachBlock(const QByteArray& bytes, Take&& take)
 {
+    constexpr qsizetype kBlockBytes = 64 * 1024;
     const qsizetype start = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
     const QByteArrayView body = QByteArrayView(bytes).sliced(start);
-    // Line ends are ASCII, so in text that is valid UTF-8 as a whole every line is valid UTF-8
-    // and decodes the same way alone: decode once and cut the text instead.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString whole = utf8.decode(body);
-    if (!utf8.hasError()) {
-        const QChar* data = whole.constData();
-        const qsizetype n = whole.size();
-        qsizetype pos = 0;
-        while (pos < n) {
-            qsizetype end = pos;
-            while (end < n && data[end] != u'\n' && data[end] != u'\r')
-                ++end;
-            if (end > pos)
-                take(QStringView(data + pos, end - pos));
-            pos = end + 1;
-            if (end < n && data[end] == u'\r' && pos < n && data[pos] == u'\n')
-                ++pos;
-        }
-        return;
-    }
     const char* data = body.data();
     const qsizetype n = body.size();
+    QString buffer;
+    qsizetype pos = 0;
+    while (pos < n) {
+        // Up to a line end, so that neither a line nor a UTF-8 sequence is cut.
+        qsizetype cut = std::min(pos + kBlockBytes, n);
+        while (cut < n && data[cut - 1] != '\n' && data[cut - 1] != '\r')
+            ++cut;
+        const QByteArrayView block = body.sliced(pos, cut - pos);
+        pos = cut;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        buffer.resize(utf8.requiredSpace(block.size()));
+        const QChar* end = utf8.appendToBuffer(buffer.data(), block);
+        if (!utf8.hasError()) {
+            take(QStringView(buffer.constData(), end));
+            continue;
+        }
+        // Decoding adds no line end, so the lines read back the same from the text joined.
+        buffer.clear();
+        qsizetype line = 0;
+        while (line < block.size()) {
+            qsizetype lineEnd = line;
+            while (lineEnd < block.size() && block[lineEnd] != '\n' && block[lineEnd] != '\r')
+                ++lineEnd;
+            if (lineEnd > line) {
+                buffer += decodeCatalogueText(QByteArray::fromRawData(block.data() + line, lineEnd - line));
+                buffer += u'\n';
+            }
+            line = lineEnd + 1;
+        }
+        take(QStringView(buffer));
+    }
+}
+
+// Calls `take` with each line of `text`; CR LF, LF and CR all end a line. Blank lines are
+// left out.
+template <typename Take>
+void forEachLine(QStringView text, Take&& take)
+{
+    const QChar* data = text.data();
+    const qsizetype n = text.size();
     qsizetype pos = 0;
     while (pos < n) {
         qsizetype end = pos;
-        while (end < n && data[end] != '\n' && data[end] != '\r')
+        while (end < n && data[end] != u'\n' && data[end] != u'\r')
             ++end;
-        if (end > pos) {
-            const QString line = decodeCatalogueText(QByteArray::fromRawData(data + pos, end - pos));
-            take(QStringView(line));
-        }
+        if (end > pos)
+            take(QStringView(data + pos, end - pos));
         pos = end + 1;
-        if (end < n && data[end] == '\r' && pos < n && data[pos] == '\n')
+        if (end < n && data[end] == u'\r' && pos < n && data[pos] == u'\n')
             ++pos;
     }
 }
@@ -249,7 +375,7 @@ QString countryName(const QString& codes)
 }
 
 // A bare address is named after the last part of its path, or its host.
-QString lastPathPart(const QString& address)
+QString lastPathPart(QStringView address)
 {
     QStringView text(address);
     const qsizetype cut = text.indexOf(u'?');
@@ -266,128 +392,278 @@ QString lastPathPart(const QString& address)
     const QList<QStringView> parts = text.split(u'/', Qt::SkipEmptyParts);
     if (!parts.isEmpty())
         return QUrl::fromPercentEncoding(parts.last().toUtf8());
-    return host.isEmpty() ? address : host.toString();
+    return (host.isEmpty() ? address : host).toString();
 }
 
 // A name or country as the catalogue can hold it: "}" ends a record, "`" a field and ";"
 // starts the country, so none of them may appear as text; nor may a line break (a bare
 // address's name is decoded from its path, where "%0A" is one), which would end the file's
-// one line.
-QString cleanName(QString text)
+// one line. Then blanks trimmed.
+QChar cleanNameChar(QChar c)
 {
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u' ';
-        else if (c == u'}')
-            c = u')';
-        else if (c == u'`')
-            c = u'\'';
-        else if (c == u';')
-            c = u',';
-    }
-    return text.trimmed();
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        return u' ';
+    if (c == u'}')
+        return u')';
+    if (c == u'`')
+        return u'\'';
+    if (c == u';')
+        return u',';
+    return c;
 }
 
-QString cleanAddress(QString address)
+// The part of `text` a cleaned name keeps: what is left once the blanks it starts and ends
+// with, as cleaned, are trimmed.
+QStringView cleanNameSpan(QStringView text)
 {
-    if (!address.contains(u'}') && !address.contains(u'`'))
-        return address;
-    return address.replace(u'}', QStringLiteral("%7D")).replace(u'`', QStringLiteral("%60"));
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && cleanNameChar(text[begin]).isSpace())
+        ++begin;
+    while (end > begin && cleanNameChar(text[end - 1]).isSpace())
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// Appends to a QString through a pointer. A record is written in many small pieces, and a
+// call of QString's own append costs more than most of them: the string is grown ahead in
+// large steps instead, and cut to what was written at the end.
+class TextWriter {
+public:
+    explicit TextWriter(QString& text) : text_(text), size_(text.size()) { grow(0); }
+    ~TextWriter() { text_.truncate(size_); }
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // Room for `n` more characters, written through the pointer returned, then handed back
+    // with advance().
+    QChar* room(qsizetype n)
+    {
+        if (end_ - size_ < n)
+            grow(n);
+        return data_ + size_;
+    }
+    void advance(const QChar* to) { size_ = to - data_; }
+    void append(QChar c) { *room(1) = c, ++size_; }
+    void append(QStringView s)
+    {
+        std::copy(s.begin(), s.end(), room(s.size()));
+        size_ += s.size();
+    }
+    void append(QLatin1StringView s)
+    {
+        QChar* to = room(s.size());
+        for (const char c : s)
+            *to++ = QLatin1Char(c);
+        size_ += s.size();
+    }
+    bool wroteAnything() const { return size_ > 0; }
+
+private:
+    void grow(qsizetype n)
+    {
+        end_ = std::max({size_ + n, qsizetype(size_ * 3 / 2), qsizetype(1024)});
+        text_.resize(end_);
+        data_ = text_.data();
+    }
+
+    QString& text_;
+    QChar* data_ = nullptr;
+    qsizetype size_;
+    qsizetype end_ = 0;
+};
+
+// Appends a span of cleanNameSpan with its characters cleaned.
+void appendCleanName(TextWriter& out, QStringView span)
+{
+    QChar* to = out.room(span.size());
+    for (const QChar c : span)
+        *to++ = cleanNameChar(c);
+    out.advance(to);
+}
+
+QString cleanAddress(QStringView address)
+{
+    QString cleaned = address.toString();
+    return cleaned.replace(u'}', QStringLiteral("%7D")).replace(u'`', QStringLiteral("%60"));
+}
+
+// As QUrl::toPercentEncoding does it (UTF-8, everything but letters, digits and "-._~"
+// encoded), straight into `out`.
+void appendPercentEncoded(TextWriter& out, QStringView value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto plain = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+               || c == u'.' || c == u'_' || c == u'~';
+    };
+    const auto ascii = std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+    // Other text as the UTF-8 it is sent as.
+    const QByteArray utf8 = ascii ? QByteArray() : value.toUtf8();
+    QChar* to = out.room((ascii ? value.size() : utf8.size()) * 3);
+    const auto encode = [&](uchar c) {
+        if (plain(c)) {
+            *to++ = QLatin1Char(char(c));
+        } else {
+            *to++ = u'%';
+            *to++ = QLatin1Char(kHex[c >> 4]);
+            *to++ = QLatin1Char(kHex[c & 15]);
+        }
+    };
+    if (ascii) {
+        for (const QChar c : value)
+            encode(static_cast<uchar>(c.unicode()));
+    } else {
+        for (const char byte : utf8)
+            encode(static_cast<uchar>(byte));
+    }
+    out.advance(to);
+}
+
+constexpr QLatin1StringView kExtrasUserAgent("user-agent");
+constexpr QLatin1StringView kExtrasReferrer("referrer");
+constexpr QLatin1StringView kExtrasTvgId("tvg-id");
+constexpr QLatin1StringView kExtrasTvgLogo("tvg-logo");
+constexpr QLatin1StringView kExtrasHeader("http-header");
+constexpr QLatin1StringView kExtrasCatchup("catchup");
+constexpr QLatin1StringView kExtrasCatchupSource("catchup-source");
+constexpr QLatin1StringView kExtrasCatchupDays("catchup-days");
+constexpr QLatin1StringView kExtrasTimeshift("timeshift");
+constexpr QLatin1StringView kExtrasTvgShift("tvg-shift");
+
+// ChannelExtras as views, so that a conversion composes the field without copying values.
+struct ExtrasView {
+    QStringView userAgent;
+    QStringView referrer;
+    QStringView tvgId;
+    QStringView tvgLogo;
+    const M3uAttributes* headers = nullptr;
+    QStringView catchup;
+    QStringView catchupSource;
+    QStringView catchupDays;
+    QStringView timeshift;
+    QStringView tvgShift;
+
+    // Whether composing writes anything: a header without a name is left out.
+    bool composesNothing() const
+    {
+        const bool header = headers && std::any_of(headers->begin(), headers->end(),
+                                                   [](const auto& h) { return !h.first.isEmpty(); });
+        return !header && userAgent.isEmpty() && referrer.isEmpty() && tvgId.isEmpty() && tvgLogo.isEmpty()
+               && catchup.isEmpty() && catchupSource.isEmpty() && catchupDays.isEmpty() && timeshift.isEmpty()
+               && tvgShift.isEmpty();
+    }
+};
+
+// The extras field (see composeExtras), appended to `out`.
+void appendExtras(TextWriter& out, const ExtrasView& extras)
+{
+    bool first = true;
+    const auto separate = [&] {
+        if (!first)
+            out.append(u'&');
+        first = false;
+    };
+    const auto add = [&](QLatin1StringView key, QStringView value) {
+        if (value.isEmpty())
+            return;
+        separate();
+        out.append(key);
+        out.append(u'=');
+        appendPercentEncoded(out, value);
+    };
+    add(kExtrasUserAgent, extras.userAgent);
+    add(kExtrasReferrer, extras.referrer);
+    add(kExtrasTvgId, extras.tvgId);
+    add(kExtrasTvgLogo, extras.tvgLogo);
+    if (extras.headers) {
+        for (const auto& [name, value] : *extras.headers) {
+            if (name.isEmpty())
+                continue;
+            separate();
+            out.append(kExtrasHeader);
+            out.append(u'=');
+            appendPercentEncoded(out, name);
+            out.append(u':');
+            appendPercentEncoded(out, value);
+        }
+    }
+    add(kExtrasCatchup, extras.catchup);
+    add(kExtrasCatchupSource, extras.catchupSource);
+    add(kExtrasCatchupDays, extras.catchupDays);
+    add(kExtrasTimeshift, extras.timeshift);
+    add(kExtrasTvgShift, extras.tvgShift);
 }
 
 // Country names by their playlist code, looked up once per code and conversion.
 using CountryNames = QHash<QString, QString>;
 
-void appendRecord(QString& text, const M3uEntry& entry, CountryNames& countries)
+void appendRecord(TextWriter& text, const EntryView& entry, CountryNames& countries)
 {
-    QString name = cleanName(entry.title);
+    const KnownAttributes& attributes = entry.known;
+    QString bareName;
+    QStringView name = cleanNameSpan(entry.title);
     if (name.isEmpty())
-        name = cleanName(m3uAttribute(entry.attributes, u"tvg-name"));
-    if (name.isEmpty())
-        name = cleanName(lastPathPart(entry.address));
-
-    const QString codes = m3uAttribute(entry.attributes, u"tvg-country");
-    QString country;
-    if (!codes.isEmpty()) {
-        auto found = countries.constFind(codes);
-        if (found != countries.constEnd())
-            country = *found;
-        else if (countries.size() < kMaxListGroups)  // a hostile list may carry a code per entry
-            country = *countries.insert(codes, countryName(codes));
-        else
-            country = countryName(codes);
+        name = cleanNameSpan(attributes[Known::TvgName]);
+    if (name.isEmpty()) {
+        bareName = lastPathPart(entry.address);
+        name = cleanNameSpan(bareName);
     }
+
+    const QStringView codes = attributes[Known::TvgCountry];
+    QString countryText;
+    if (!codes.isEmpty()) {
+        const QString key = codes.toString();
+        auto found = countries.constFind(key);
+        if (found != countries.constEnd())
+            countryText = *found;
+        else if (countries.size() < kMaxListGroups)  // a hostile list may carry a code per entry
+            countryText = *countries.insert(key, countryName(key));
+        else
+            countryText = countryName(key);
+    }
+    QStringView country = countryText;
     if (country.isEmpty())
-        country = m3uAttribute(entry.attributes, u"group-title");
+        country = attributes[Known::GroupTitle];
     if (country.trimmed().isEmpty())
         country = entry.group;
-    country = cleanName(country);
+    country = cleanNameSpan(country);
 
-    const QString address = cleanAddress(entry.address);
+    QString cleanedAddress;
+    QStringView address = entry.address;
+    if (address.contains(u'}') || address.contains(u'`')) {
+        cleanedAddress = cleanAddress(address);
+        address = cleanedAddress;
+    }
     const bool playable = playback::mayBePlayable(address);
-    ChannelExtras fields;
-    fields.userAgent = entry.userAgent;
-    fields.referrer = entry.referrer;
-    fields.tvgId = m3uAttribute(entry.attributes, u"tvg-id");
-    fields.tvgLogo = m3uAttribute(entry.attributes, u"tvg-logo");
-    fields.headers = entry.headers;
-    fields.catchup = m3uAttribute(entry.attributes, u"catchup");
-    fields.catchupSource = m3uAttribute(entry.attributes, u"catchup-source");
-    fields.catchupDays = m3uAttribute(entry.attributes, u"catchup-days");
-    fields.timeshift = m3uAttribute(entry.attributes, u"timeshift");
-    fields.tvgShift = m3uAttribute(entry.attributes, u"tvg-shift");
-    const QString extras = composeExtras(fields);
+    ExtrasView extras;
+    extras.userAgent = entry.userAgent;
+    extras.referrer = entry.referrer;
+    extras.tvgId = attributes[Known::TvgId];
+    extras.tvgLogo = attributes[Known::TvgLogo];
+    extras.headers = entry.headers;
+    extras.catchup = attributes[Known::Catchup];
+    extras.catchupSource = attributes[Known::CatchupSource];
+    extras.catchupDays = attributes[Known::CatchupDays];
+    extras.timeshift = attributes[Known::Timeshift];
+    extras.tvgShift = attributes[Known::TvgShift];
 
-    text += name;
+    appendCleanName(text, name);
     if (!country.isEmpty()) {
-        text += u';';
-        text += country;
+        text.append(u';');
+        appendCleanName(text, country);
     }
-    text += kFieldSeparator;
-    text += address;
-    text += kFieldSeparator;
+    text.append(kFieldSeparator);
+    text.append(address);
+    text.append(kFieldSeparator);
     if (!playable)
-        text += kNeverPlayedType;
-    text += kFieldSeparator;
-    if (!extras.isEmpty()) {
-        text += kFieldSeparator;
-        text += extras;
+        text.append(kNeverPlayedType);
+    text.append(kFieldSeparator);
+    if (!extras.composesNothing()) {
+        text.append(kFieldSeparator);
+        appendExtras(text, extras);
     }
 }
-
-// As QUrl::toPercentEncoding does it (UTF-8, everything but letters, digits and "-._~"
-// encoded), straight into `out`.
-void appendPercentEncoded(QString& out, const QString& value)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = value.toUtf8();
-    QByteArray encoded(utf8.size() * 3, Qt::Uninitialized);
-    char* to = encoded.data();
-    for (const char byte : utf8) {
-        const auto c = static_cast<uchar>(byte);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                           || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            *to++ = char(c);
-        } else {
-            *to++ = '%';
-            *to++ = kHex[c >> 4];
-            *to++ = kHex[c & 15];
-        }
-    }
-    out += QLatin1StringView(encoded.constData(), to - encoded.constData());
-}
-
-const QString kExtrasUserAgent = QStringLiteral("user-agent");
-const QString kExtrasReferrer = QStringLiteral("referrer");
-const QString kExtrasTvgId = QStringLiteral("tvg-id");
-const QString kExtrasTvgLogo = QStringLiteral("tvg-logo");
-const QString kExtrasHeader = QStringLiteral("http-header");
-const QString kExtrasCatchup = QStringLiteral("catchup");
-const QString kExtrasCatchupSource = QStringLiteral("catchup-source");
-const QString kExtrasCatchupDays = QStringLiteral("catchup-days");
-const QString kExtrasTimeshift = QStringLiteral("timeshift");
-const QString kExtrasTvgShift = QStringLiteral("tvg-shift");
 
 }  // namespace
 
@@ -410,26 +686,50 @@ bool looksLikeM3u(const QByteArray& bytes)
 
 namespace {
 
-// Reads the playlist line by line, handing each complete entry to `take`, which may move
-// from it: the entry is reset before the lines of the next one are read.
+// Reads the playlist line by line, handing each complete entry to `take`. The entry's views
+// hold until `take` returns.
 template <typename Take>
 void readPlaylist(const QByteArray& bytes, const QUrl& location, M3uAttributes* header, Take&& take)
 {
     // What the lines before an address said about it.
-    M3uEntry pending;
+    EntryView pending;
     bool hasExtInf = false;
-    QString optionUserAgent;
-    QString optionReferrer;
+    QStringView optionUserAgent;
+    QStringView optionReferrer;
+    QString resolved;
+    // The buffer a block was decoded into goes to the next: what the lines read so far said
+    // about the entry to come is copied out of it first.
+    QString carried;
+    const auto carry = [&] {
+        std::vector<QStringView*> views = {&pending.title, &pending.group, &optionUserAgent, &optionReferrer};
+        for (AttributeView& attribute : pending.attributes) {
+            views.push_back(&attribute.key);
+            views.push_back(&attribute.value);
+        }
+        qsizetype total = 0;
+        for (const QStringView* view : views)
+            total += view->size();
+        QString next;
+        next.reserve(total);
+        for (QStringView* view : views) {
+            if (view->isNull())
+                continue;
+            const qsizetype at = next.size();
+            next.append(*view);
+            *view = QStringView(next.constData() + at, view->size());
+        }
+        carried = std::move(next);
+    };
     const auto reset = [&] {
-        pending.title.clear();
+        pending.title = {};
         pending.attributes.clear();
-        pending.group.clear();
+        pending.group = {};
         hasExtInf = false;
-        optionUserAgent.clear();
-        optionReferrer.clear();
+        optionUserAgent = {};
+        optionReferrer = {};
     };
 
-    forEachLine(bytes, [&](QStringView raw) {
+    const auto readLine = [&](QStringView raw) {
         // Files joined end to end bring their byte-order marks along into the middle.
         while (!raw.isEmpty() && raw.front() == QChar(0xFEFF))
             raw = raw.sliced(1);
@@ -438,26 +738,28 @@ void readPlaylist(const QByteArray& bytes, const QUrl& location, M3uAttributes* 
             return;
         QStringView rest;
         if (line.startsWith(u'#')) {
-            if (takeTag(line, u"#EXTM3U", &rest)) {
+            if (takeTag(line, "#extm3u"_L1, &rest)) {
                 // Lists glued together: what the first said about an entry it never gave
                 // does not carry over to the second.
                 reset();
                 if (header) {
                     qsizetype pos = 0;
-                    header->append(readAttributes(rest, pos));
+                    AttributeViews attributes;
+                    readAttributes(rest, pos, attributes);
+                    header->append(ownedAttributes(attributes));
                 }
-            } else if (takeTag(line, u"#EXTINF:", &rest)) {
+            } else if (takeTag(line, "#extinf:"_L1, &rest)) {
                 pending.attributes.clear();
-                pending.title.clear();
+                pending.title = {};
                 readExtInf(rest, pending);
                 hasExtInf = true;
-            } else if (takeTag(line, u"#EXTGRP:", &rest)) {
-                pending.group = rest.trimmed().toString();
-            } else if (takeTag(line, u"#EXTVLCOPT:", &rest)) {
+            } else if (takeTag(line, "#extgrp:"_L1, &rest)) {
+                pending.group = rest.trimmed();
+            } else if (takeTag(line, "#extvlcopt:"_L1, &rest)) {
                 QStringView value;
-                if (takeTag(rest, u"http-user-agent=", &value))
+                if (takeTag(rest, "http-user-agent="_L1, &value))
                     optionUserAgent = optionValue(value);
-                else if (takeTag(rest, u"http-referrer=", &value) || takeTag(rest, u"http-referer=", &value))
+                else if (takeTag(rest, "http-referrer="_L1, &value) || takeTag(rest, "http-referer="_L1, &value))
                     optionReferrer = optionValue(value);
             }
             return;
@@ -466,21 +768,26 @@ void readPlaylist(const QByteArray& bytes, const QUrl& location, M3uAttributes* 
         // carry banners ("===== News =====") and notes between their entries.
         if (!hasExtInf && !isAbsoluteAddress(line))
             return;
-        pending.address = line.toString();
-        HeaderSuffix suffix = takeHeaderSuffix(pending.address);
-        pending.address = resolvedAddress(pending.address, location);
+        QStringView address = line;
+        const HeaderSuffix suffix = takeHeaderSuffix(address);
+        pending.address = resolvedAddress(address, location, resolved);
         // The most specific place wins: the address's own suffix, then the player option,
         // then the information line's attribute.
-        const M3uAttributes& attributes = pending.attributes;
-        pending.userAgent = firstNonEmpty({suffix.userAgent, optionUserAgent, m3uAttribute(attributes, u"user-agent"),
-                                           m3uAttribute(attributes, u"http-user-agent")});
-        pending.referrer = firstNonEmpty({suffix.referrer, optionReferrer, m3uAttribute(attributes, u"referrer"),
-                                          m3uAttribute(attributes, u"http-referrer"), m3uAttribute(attributes, u"referer"),
-                                          m3uAttribute(attributes, u"http-referer")});
-        pending.headers = std::move(suffix.others);
-        take(pending);
+        pending.known = KnownAttributes(pending.attributes);
+        const KnownAttributes& attributes = pending.known;
+        pending.userAgent = firstNonEmpty({suffix.userAgent, optionUserAgent, attributes[Known::UserAgent],
+                                           attributes[Known::HttpUserAgent]});
+        pending.referrer = firstNonEmpty({suffix.referrer, optionReferrer, attributes[Known::Referrer],
+                                          attributes[Known::HttpReferrer], attributes[Known::Referer],
+                                          attributes[Known::HttpReferer]});
+        pending.headers = &suffix.others;
+        take(std::as_const(pending));
         reset();
-        pending.headers.clear();
+        pending.headers = nullptr;
+    };
+    forEachBlock(bytes, [&](QStringView block) {
+        forEachLine(block, readLine);
+        carry();
     });
 }
 
@@ -489,7 +796,8 @@ void readPlaylist(const QByteArray& bytes, const QUrl& location, M3uAttributes* 
 M3uPlaylist parseM3u(const QByteArray& bytes, const QUrl& location)
 {
     M3uPlaylist playlist;
-    readPlaylist(bytes, location, &playlist.header, [&](M3uEntry& entry) { playlist.entries.push_back(std::move(entry)); });
+    readPlaylist(bytes, location, &playlist.header,
+                 [&](const EntryView& entry) { playlist.entries.push_back(ownedEntry(entry)); });
     return playlist;
 }
 
@@ -513,16 +821,19 @@ QString convertM3u(const QByteArray& bytes, M3uAttributes* header, const QUrl& l
     CountryNames countries;
     int converted = 0;
     bool more = false;
-    readPlaylist(bytes, location, header, [&](const M3uEntry& entry) {
-        if (converted == kMaxListEntries) {
-            more = true;
-            return;
-        }
-        ++converted;
-        if (!text.isEmpty())
-            text += kRecordSeparator;
-        appendRecord(text, entry, countries);
-    });
+    {
+        TextWriter out(text);
+        readPlaylist(bytes, location, header, [&](const EntryView& entry) {
+            if (converted == kMaxListEntries) {
+                more = true;
+                return;
+            }
+            ++converted;
+            if (out.wroteAnything())
+                out.append(kRecordSeparator);
+            appendRecord(out, entry, countries);
+        });
+    }
     if (capped)
         *capped = more;
     text.squeeze();
@@ -539,35 +850,12 @@ bool ChannelExtras::isEmpty() const
 QString composeExtras(const ChannelExtras& extras)
 {
     QString field;
-    const auto add = [&field](const QString& key, const QString& value) {
-        if (value.isEmpty())
-            return;
-        if (!field.isEmpty())
-            field += u'&';
-        field += key;
-        field += u'=';
-        appendPercentEncoded(field, value);
-    };
-    add(kExtrasUserAgent, extras.userAgent);
-    add(kExtrasReferrer, extras.referrer);
-    add(kExtrasTvgId, extras.tvgId);
-    add(kExtrasTvgLogo, extras.tvgLogo);
-    for (const auto& [name, value] : extras.headers) {
-        if (name.isEmpty())
-            continue;
-        if (!field.isEmpty())
-            field += u'&';
-        field += kExtrasHeader;
-        field += u'=';
-        appendPercentEncoded(field, name);
-        field += u':';
-        appendPercentEncoded(field, value);
+    {
+        TextWriter out(field);
+        appendExtras(out, {extras.userAgent, extras.referrer, extras.tvgId, extras.tvgLogo, &extras.headers,
+                           extras.catchup, extras.catchupSource, extras.catchupDays, extras.timeshift,
+                           extras.tvgShift});
     }
-    add(kExtrasCatchup, extras.catchup);
-    add(kExtrasCatchupSource, extras.catchupSource);
-    add(kExtrasCatchupDays, extras.catchupDays);
-    add(kExtrasTimeshift, extras.timeshift);
-    add(kExtrasTvgShift, extras.tvgShift);
     return field;
 }
 

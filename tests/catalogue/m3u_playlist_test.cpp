@@ -79,6 +79,15 @@ const EntryCase kEntries[] = {
     {"utf8_line", {"#EXTINF:-1 group-title=\"\xD0\xA0\xD0\xA4\",\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9",
                    "http://127.0.0.1:9/1tv.m3u8"},
      QStringLiteral("\u041F\u0435\u0440\u0432\u044B\u0439;\u0420\u0424`http://127.0.0.1:9/1tv.m3u8``")},
+    // Blanks of every kind around a name go, control characters count as blanks; a name
+    // of nothing else gives way to the next source of a name.
+    {"names_trimmed_of_every_blank",
+     {"#EXTINF:-1 tvg-name=\"\xC2\xA0Named\xE3\x80\x80\" group-title=\"\x01\",\x01\xC2\xA0 \x7F", "http://127.0.0.1:9/n.ts"},
+     "Named`http://127.0.0.1:9/n.ts``"},
+    {"attribute_names_in_any_case",
+     {"#EXTINF:-1 TVG-ID=\"Up.de\" Group-Title=\"  \" TVG-COUNTRY=\"fr\",\xC2\x85" "Caf\xC3\xA9\xE2\x80\x83",
+      "#EXTGRP:\xE2\x80\x83Kino", "http://127.0.0.1:9/c.ts"},
+     QStringLiteral("Caf\u00E9;France`http://127.0.0.1:9/c.ts```tvg-id=Up.de")},
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os)
@@ -236,6 +245,26 @@ TEST(Extras, RoundTripThroughTheField)
     EXPECT_TRUE(cat::parseExtras("unknown=1&&=x&novalue&http-header=nocolon&http-header=:v").isEmpty());
 }
 
+TEST(Extras, ValuesArePercentEncodedAsUrlsEncodeThem)
+{
+    // ASCII, letters outside it, a pair of surrogates and one alone, every byte value below 128.
+    QString everyAscii;
+    for (char16_t c = 1; c < 128; ++c)
+        everyAscii += QChar(c);
+    const QString values[] = {"plain-._~09AZaz", everyAscii, QStringLiteral("Caf\u00E9 \u041C\u0443\u0437"),
+                              QStringLiteral("\U0001F4FA tv"), QString(QChar(0xD800)) + "x", QStringLiteral("\uFEFF")};
+    for (const QString& value : values) {
+        cat::ChannelExtras logo;
+        logo.tvgLogo = value;
+        EXPECT_EQ(cat::composeExtras(logo), "tvg-logo=" + QString::fromLatin1(QUrl::toPercentEncoding(value)))
+            << value.toStdString();
+        cat::ChannelExtras header;
+        header.headers = {{value, value}};
+        EXPECT_EQ(cat::composeExtras(header),
+                  "http-header=" + QString::fromLatin1(QUrl::toPercentEncoding(value) + ':' + QUrl::toPercentEncoding(value)));
+    }
+}
+
 // Playlists in the forms real lists and providers write them, each converted whole.
 struct PlaylistForm {
     const char* name;
@@ -337,6 +366,44 @@ TEST_P(PlaylistForms, ConvertsToItsRecords)
 
 INSTANTIATE_TEST_SUITE_P(Forms, PlaylistForms, ::testing::ValuesIn(kPlaylistForms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A playlist of megabytes is read a part at a time; whatever the parts, every entry reads as
+// it does alone: one whose lines lie on both sides of a cut, a part that is not UTF-8 among
+// parts that are, line ends of every kind.
+TEST(Playlist, LongPlaylistConvertsAsEachOfItsEntriesAlone)
+{
+    static const char* const kLineEnds[] = {"\n", "\r\n", "\r"};
+    QByteArrayList entries;
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const char* end = kLineEnds[i % 3];
+        QByteArray entry = "#EXTINF:-1 tvg-id=\"c" + n + ".fr\" tvg-country=\"" + (i % 2 ? "FR" : "") + "\" group-title=\"G"
+                           + QByteArray::number(i % 7) + "\"," + (i % 500 == 250 ? "Cha\xEEne " : "Cha\xC3\xAEne ") + n + end;
+        entry += QByteArray(std::size_t(i % 40), ' ') + "#EXTGRP:Group " + n + end + "# note" + end;
+        if (i % 3 == 0)
+            entry += "#EXTVLCOPT:http-user-agent=\"Agent/" + n + "\"" + end + "#EXTVLCOPT:http-referrer=http://127.0.0.1:9/" + end;
+        entry += "http://127.0.0.1:9/" + n + ".ts" + (i % 11 == 0 ? "|User-Agent=Suffix%2F" + n : QByteArray()) + end;
+        entries.append(entry);
+    }
+    const QByteArray whole = "#EXTM3U\n" + entries.join();
+    ASSERT_GT(whole.size(), 512 * 1024);
+
+    QStringList alone;
+    for (const QByteArray& entry : entries)
+        alone.append(cat::convertM3u(entry));
+    EXPECT_EQ(cat::convertM3u(whole), alone.join(u'}'));
+
+    const std::vector<cat::M3uEntry> parsed = cat::parseM3u(whole).entries;
+    ASSERT_EQ(parsed.size(), entries.size());
+    for (std::size_t i = 0; i < parsed.size(); i += 97) {
+        const cat::M3uEntry entry = cat::parseM3u(entries[qsizetype(i)]).entries.at(0);
+        EXPECT_EQ(parsed[i].title, entry.title) << i;
+        EXPECT_EQ(parsed[i].group, entry.group) << i;
+        EXPECT_EQ(parsed[i].attributes, entry.attributes) << i;
+        EXPECT_EQ(parsed[i].userAgent, entry.userAgent) << i;
+        EXPECT_EQ(parsed[i].address, entry.address) << i;
+    }
+}
 
 TEST(Playlist, OtherHeadersOfTheSuffixReachTheEntry)
 {
