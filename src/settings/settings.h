@@ -37,6 +37,8 @@ inline constexpr Key<QString> kLastChannelName{"Playback", "LastChannelName"};
 inline constexpr Key<bool> kResumeLastChannel{"Playback", "ResumeLastChannel"};
 inline constexpr Key<QString> kAudioLanguage{"Playback", "AudioLanguage"};
 inline constexpr Key<QString> kSubtitleLanguage{"Playback", "SubtitleLanguage"};
+// Channel logos on the buttons, in the banner and for the desktop's media controls.
+inline constexpr Key<bool> kLogosShow{"Logos", "Show"};
 // The tracks chosen per channel: "<digest of the address>/Audio" and ".../Subtitles".
 inline constexpr char kTrackChoicesGroup[] = "TrackChoices";
 
