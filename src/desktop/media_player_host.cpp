@@ -1,30 +1,34 @@
 #include "desktop/media_player_host.h"
 
+#include "logos/logo_cache.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 namespace vistrelo::desktop {
 namespace {
 
-// Local files the program wrote itself and may show the desktop; none yet (the place for a
-// logo cache's own files). A local path a list names could be anything: a device, a secret.
-bool isOwnLocalFile(const QUrl&)
+// A picture of the logo cache: directly in its folder, a plain file (no link out of it).
+bool isOwnLocalFile(const QString& path)
 {
-    return false;
+    const QFileInfo file(path);
+    if (!file.isAbsolute() || !file.isFile() || file.isSymLink() || file.suffix() != u"png")
+        return false;
+    const QString folder = QFileInfo(logos::LogoCache::defaultFolder()).canonicalFilePath();
+    return !folder.isEmpty() && file.canonicalPath() == folder;
 }
 
 }  // namespace
 
-void NowPlaying::setLogo(const std::optional<QString>& address)
+void NowPlaying::setLogo(const std::optional<QString>& file)
 {
     logo = QUrl();
-    if (!address || address->trimmed().isEmpty())
+    if (!file || file->isEmpty())
         return;
-    const QUrl url(address->trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.isRelative())
-        return;
-    if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
-        logo = url;
-    else if (scheme == u"file" && url.isLocalFile() && isOwnLocalFile(url))
-        logo = url;
+    // A path, or a file: address of one.
+    const QUrl url = file->startsWith(u'/') ? QUrl::fromLocalFile(*file) : QUrl(*file, QUrl::StrictMode);
+    if (url.isValid() && url.isLocalFile() && url.host().isEmpty() && isOwnLocalFile(url.toLocalFile()))
+        logo = QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
 }
 
 }  // namespace vistrelo::desktop

@@ -14,15 +14,15 @@ struct NowPlaying {
     // shown does not hold it (another country); -1 when none has been chosen.
     int channel = -1;
     QString title;
-    // The channel's logo; empty when the list gives none.
+    // The channel's logo as a file of the logo cache; empty when there is none at hand.
     QUrl logo;
     bool canGoNext = false;
     bool canGoPrevious = false;
 
-    // Takes the logo address the list gives, if any. Only web addresses (http, https) are
-    // passed on, and local files the program wrote itself: anything else is dropped, not
-    // handed to the desktop.
-    void setLogo(const std::optional<QString>& address);
+    // Takes the logo's cached file, if any. Only files the program wrote itself into its
+    // logo cache are passed on: a path or address a list names could be anything (a device,
+    // a secret, a tracker), and is dropped, not handed to the desktop.
+    void setLogo(const std::optional<QString>& file);
 
     bool operator==(const NowPlaying&) const = default;
 };

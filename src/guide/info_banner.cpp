@@ -1,5 +1,6 @@
 #include "guide/info_banner.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -103,10 +104,18 @@ InfoBanner::InfoBanner(QWidget* parent) : QWidget(parent)
     progress_->setFixedHeight(3);
     next_ = new ElidedLabel(this);
 
+    logo_ = new QLabel(this);
+    logo_->setAlignment(Qt::AlignCenter);
+    logo_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(3);
-    layout->addWidget(channel_);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(logo_);
+    heading->addWidget(channel_, 1);
+    layout->addLayout(heading);
     layout->addWidget(now_);
     layout->addWidget(subTitle_);
     layout->addWidget(description_);
@@ -161,6 +170,19 @@ void InfoBanner::showChannel(int number, const QString& name, const NowNext& now
     show();
     raise();
     shown_.start();
+}
+
+void InfoBanner::setLogo(const QImage& logo)
+{
+    if (logo.isNull()) {
+        logo_->clear();
+        logo_->hide();
+    } else {
+        logo_->setPixmap(QPixmap::fromImage(logo));
+        logo_->setFixedSize(logo.size());
+        logo_->show();
+    }
+    placeOver(picture_);
 }
 
 void InfoBanner::placeOver(const QRect& picture)

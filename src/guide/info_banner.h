@@ -6,6 +6,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+class QLabel;
+
 namespace vistrelo::guide {
 
 class ElidedLabel;
@@ -47,6 +49,9 @@ public:
 
     // Shows the banner for a channel: `nowNext` may be empty, then only number and name show.
     void showChannel(int number, const QString& name, const NowNext& nowNext, qint64 nowMs);
+    // The channel's logo, beside its number and name; a null image for none.
+    void setLogo(const QImage& logo);
+    const QLabel* logo() const { return logo_; }
     // Lays the banner along the foot of `picture` (in the parent's coordinates).
     void placeOver(const QRect& picture);
 
@@ -58,6 +63,7 @@ public:
 private:
     void setFade(double opacity);
 
+    QLabel* logo_ = nullptr;
     ElidedLabel* channel_ = nullptr;
     ElidedLabel* now_ = nullptr;
     ElidedLabel* subTitle_ = nullptr;

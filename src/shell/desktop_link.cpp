@@ -8,6 +8,7 @@
 #include "desktop/mpris_service.h"
 #include "desktop/screen_saver.h"
 #include "playback/player.h"
+#include "shell/channel_logos.h"
 #include "shell/form1.h"
 
 #include <QTimer>
@@ -50,10 +51,9 @@ desktop::NowPlaying DesktopLink::nowPlaying() const
         // Its place in the list as shown, else in the whole list.
         now.channel = row >= 0 ? row : chosen.position;
         now.title = cat::channelNameOf(chosen.record[cat::Column::Name]).toString();
-        // A playlist's record carries its logo among its extras.
-        const QString logo = cat::parseExtras(chosen.record[cat::Column::Extras]).tvgLogo;
-        if (!logo.isEmpty())
-            now.setLogo(logo);
+        // The logo's cached file once it is at hand; never the address the list names.
+        if (const logos::LogoPictures* logo = form_.channelLogos().picturesOf(chosen.record))
+            now.setLogo(logo->file);
     }
     now.canGoNext = row + 1 < form_.cnt;
     now.canGoPrevious = row > 0;

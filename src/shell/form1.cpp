@@ -4,6 +4,7 @@
 #include "guide/guide_presenter.h"
 #include "playback/player.h"
 #include "shell/channel_keyboard.h"
+#include "shell/channel_logos.h"
 #include "shell/desktop_link.h"
 #include "shell/form4.h"
 #include "shell/search_panel.h"
@@ -204,6 +205,7 @@ void Form1::createControls()
     for (auto* button : lumoButtons_H7)
         button->raise();
     setUpGuide();
+    setUpLogos();
     setUpFavourites();
 
     Timer3 = new QTimer(this);

@@ -28,6 +28,7 @@ class lumoButtons_H;
 class QDBusConnection;
 
 namespace vistrelo {
+class ChannelLogos;
 class ChannelKeyboard;
 class DesktopLink;
 class SearchPanel;
@@ -153,6 +154,8 @@ public:
     // this was called before it. Null after the unload.
     void connectDesktop(const QDBusConnection& bus);
     vistrelo::DesktopLink* desktopLink() const { return desktop_.get(); }
+    // The channel logos on the buttons, in the banner and for the desktop (form1_logos.cpp).
+    vistrelo::ChannelLogos& channelLogos() const { return *logos_; }
 
     Form4* splash() const { return form4_.get(); }
     Form5* updateWindow() const { return form5_.get(); }
@@ -257,6 +260,12 @@ private:
     void refreshGuideTips();
     void showGuideBanner(const vistrelo::channels::Channel& channel, int viewRow);
     std::unique_ptr<vistrelo::guide::GuidePresenter> guide_;
+
+    // Channel logos (form1_logos.cpp).
+    void setUpLogos();
+    // The banner's logo is that of the channel playing, or none.
+    void showBannerLogo();
+    std::unique_ptr<vistrelo::ChannelLogos> logos_;
 
     // Volume: the mixer work runs off the window's thread; made on first use.
     vistrelo::volume::MasterVolume& masterVolume();

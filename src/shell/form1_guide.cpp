@@ -6,6 +6,8 @@
 #include "catalogue/channel_search.h"
 #include "catalogue/m3u_playlist.h"
 #include "guide/guide_presenter.h"
+#include "guide/info_banner.h"
+#include "shell/channel_logos.h"
 #include "playback/player.h"
 #include "update/playlist_source.h"
 
@@ -59,6 +61,8 @@ void Form1::refreshGuideTips()
             tip = guide_->toolTip(guideChannel(channels_->positionOf(viewRow)));
         button->setToolTipText(tip);
     }
+    // The buttons' records or the guide's icons changed.
+    logos_->rowsShown();
 }
 
 void Form1::showGuideBanner(const vistrelo::channels::Channel& channel, int viewRow)
@@ -66,4 +70,5 @@ void Form1::showGuideBanner(const vistrelo::channels::Channel& channel, int view
     // A channel the rows shown do not hold has its number in the whole list.
     const int number = viewRow >= 0 ? channels_->channelNumber(viewRow) : channel.position + 1;
     guide_->showChannel(number, guideChannel(channel.record));
+    showBannerLogo();
 }

@@ -33,7 +33,7 @@ const QString kEntryPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr int kEntryChannels = 2010;  // past the table's 2,001 rows
 
 // "C0".."C2009", in two lands by parity; C8 is the list's favourite, and C2005, past the
-// table, has a logo.
+// table, has a logo that cannot be had (the desktop is never given its address).
 QByteArray entryCatalogue()
 {
     QByteArrayList records;
@@ -127,13 +127,13 @@ const EntryCase kEntryCases[] = {
          w.window().search().open(QStringLiteral("C2005"));
          w.key(KeyAction::PlayFirstListed);
      },
-     2005, true, QStringLiteral("http://127.0.0.1:9/c2005.png")},
+     2005, true, {}},
     {"search_result_clicked",
      [](EntryWindow& w) {
          w.window().search().open(QStringLiteral("C2005"));
          w.click(0);
      },
-     2005, true, QStringLiteral("http://127.0.0.1:9/c2005.png")},
+     2005, true, {}},
     {"media_next", [](EntryWindow& w) { w.click(5); w.media("Next"); }, 6, true, {}},
     {"media_previous", [](EntryWindow& w) { w.click(5); w.media("Previous"); }, 4, true, {}},
     {"media_play_first", [](EntryWindow& w) { w.media("Play"); }, 0, true, {}},

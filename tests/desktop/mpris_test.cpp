@@ -1,10 +1,14 @@
 // The media-player object on a real private session bus, seen by a client of its own.
 #include "bus_client.h"
 #include "desktop/mpris_service.h"
+#include "logos/logo_cache.h"
 #include "private_bus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -168,13 +172,25 @@ TEST_F(Mpris, RaiseAndQuitReachTheProgramQuitAfterItsAnswer)
     WAIT_EXPECT_EQ(host.quits, 1);
 }
 
-TEST_F(Mpris, TheLogoIsTheArtWhenTheListGivesOne)
+// A picture of the logo cache, as the logos write them; its path.
+QString cachedLogo(const QString& name)
 {
-    host.logo = QStringLiteral("https://127.0.0.1/logos/one.png");
+    const QString folder = logos::LogoCache::defaultFolder();
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("\x89PNG\r\n\x1a\n");
+    return path;
+}
+
+TEST_F(Mpris, TheLogoIsTheArtWhenTheCacheHasOne)
+{
+    host.logo = cachedLogo(QStringLiteral("one.png"));
     host.choose(0);
     service->refresh();
     EXPECT_EQ(property(kPlayer, "Metadata").toMap().value("mpris:artUrl").toString(),
-              "https://127.0.0.1/logos/one.png");
+              QUrl::fromLocalFile(host.logo).toString());
     host.logo.clear();
     service->refresh();
     EXPECT_FALSE(property(kPlayer, "Metadata").toMap().contains("mpris:artUrl"));
@@ -210,17 +226,25 @@ struct LogoCase {
 
 class Logo : public ::testing::TestWithParam<LogoCase> {};
 
-TEST_P(Logo, OnlyWebAddressesArePassedOn)
+// "@" stands for the logo cache's folder.
+TEST_P(Logo, OnlyFilesOfTheLogoCacheArePassedOn)
 {
+    cachedLogo(QStringLiteral("kept.png"));
+    const QString folder = QFileInfo(logos::LogoCache::defaultFolder()).canonicalFilePath();
+    QFile::link(QStringLiteral("/etc/hostname"), folder + QStringLiteral("/link.png"));
     dt::NowPlaying now;
     const char* given = GetParam().given;
-    now.setLogo(given ? std::optional(QString::fromUtf8(given)) : std::nullopt);
-    EXPECT_EQ(now.logo.toString(), QString::fromUtf8(GetParam().kept));
+    now.setLogo(given ? std::optional(QString::fromUtf8(given).replace(u'@', folder)) : std::nullopt);
+    EXPECT_EQ(now.logo.toString(), QString::fromUtf8(GetParam().kept).replace(u'@', folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, Logo,
-                         ::testing::Values(LogoCase{"http://127.0.0.1/a.png", "http://127.0.0.1/a.png"},
-                                           LogoCase{" https://127.0.0.1/b.png ", "https://127.0.0.1/b.png"},
+                         ::testing::Values(LogoCase{"@/kept.png", "file://@/kept.png"},
+                                           LogoCase{"file://@/kept.png", "file://@/kept.png"},
+                                           LogoCase{"@/../logos/kept.png", "file://@/kept.png"},
+                                           LogoCase{"@/absent.png", ""}, LogoCase{"@/link.png", ""},
+                                           LogoCase{"http://127.0.0.1/a.png", ""},
+                                           LogoCase{" https://127.0.0.1/b.png ", ""},
                                            LogoCase{"file:///usr/share/icons/x.png", ""},
                                            LogoCase{"file:///dev/zero", ""}, LogoCase{"file:///etc/shadow", ""},
                                            LogoCase{"FILE:///etc/shadow", ""}, LogoCase{"file://localhost/etc/shadow", ""},
