@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -268,7 +269,6 @@ int main(int argc, char* argv[])
     // --- Paging: every logo of the pages paged through at hand, against no logos.
     std::unique_ptr<Form1> logoWindow = openWindow(withLogos, folder.filePath(QStringLiteral("cache-paging")));
     loadList(*logoWindow);
-    vistrelo::ChannelLogos& logos = logoWindow->channelLogos();
     // Paged through slowly once, so that every page's logos arrive.
     bool warm = true;
     for (int i = 0; i <= kPagesEachWay && warm; ++i) {

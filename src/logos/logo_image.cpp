@@ -20,13 +20,13 @@ bool fail(QString* why, const QString& text)
     return false;
 }
 
-QSize fitted(QSize size, int side, bool enlarge)
+QSize fitted(QSize size, QSize box, bool enlarge)
 {
     if (size.isEmpty())
         return {};
-    if (!enlarge && size.width() <= side && size.height() <= side)
+    if (!enlarge && size.width() <= box.width() && size.height() <= box.height())
         return size;
-    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 // An embedded picture of an SVG: only data: images, and only of a size we would decode.
@@ -138,7 +138,12 @@ bool isSelfContainedSvg(const QByteArray& bytes, QString* why)
 
 QImage decodeLogo(const QByteArray& bytes, int side, QString* why)
 {
-    if (bytes.isEmpty() || side <= 0) {
+    return decodeLogo(bytes, QSize(side, side), why);
+}
+
+QImage decodeLogo(const QByteArray& bytes, QSize box, QString* why)
+{
+    if (bytes.isEmpty() || box.isEmpty()) {
         fail(why, QStringLiteral("nothing to decode"));
         return {};
     }
@@ -154,8 +159,8 @@ QImage decodeLogo(const QByteArray& bytes, int side, QString* why)
         if (natural.isEmpty())
             natural = svg.defaultSize();
         if (natural.isEmpty())
-            natural = QSizeF(side, side);
-        const QSize size = natural.scaled(side, side, Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+            natural = QSizeF(box);
+        const QSize size = natural.scaled(QSizeF(box), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -185,7 +190,7 @@ QImage decodeLogo(const QByteArray& bytes, int side, QString* why)
         return {};
     }
     // JPEG can scale while it decodes; for the rest this is one smooth scaling.
-    reader.setScaledSize(fitted(size, side, false));
+    reader.setScaledSize(fitted(size, box, false));
     reader.setQuality(100);
     QImage image = reader.read();
     if (image.isNull()) {

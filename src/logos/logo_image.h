@@ -18,6 +18,8 @@ inline constexpr int kMaxSvgElements = 20000;
 // read only when it is self-contained (isSelfContainedSvg). A null image when it is none of
 // these or is refused; `why` says which, for a log. Safe on any thread.
 QImage decodeLogo(const QByteArray& bytes, int side, QString* why = nullptr);
+// The same, fitted to `box`.
+QImage decodeLogo(const QByteArray& bytes, QSize box, QString* why = nullptr);
 
 // True when `bytes` look like SVG (after any XML prologue, an <svg> element).
 bool looksLikeSvg(const QByteArray& bytes);

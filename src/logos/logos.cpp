@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -196,14 +197,14 @@ private:
         } else if (outcome == net::FetchOutcome::Answer) {
             QString why;
             const QImage kept = decodeLogo(body, kCachedSide, &why);
-            body = QByteArray();
             if (kept.isNull()) {
                 qInfo("logos: %s refused: %s", qPrintable(address.toDisplayString(QUrl::RemoveUserInfo)), qPrintable(why));
                 failedFetch(address, revalidating, t);
-            } else if (cache().store(address, kept, slot.fetch->rawHeader("ETag"), slot.fetch->rawHeader("Last-Modified"), t)) {
-                deliver(address, kept, cache().imagePath(address));
             } else {
-                deliver(address, kept, QString());
+                const bool stored =
+                    cache().store(address, kept, slot.fetch->rawHeader("ETag"), slot.fetch->rawHeader("Last-Modified"), t);
+                // An SVG is drawn from itself at each size drawn, not from the picture kept.
+                deliver(address, kept, stored ? cache().imagePath(address) : QString(), looksLikeSvg(body) ? body : QByteArray());
             }
         } else {
             qInfo("logos: %s not fetched: %s", qPrintable(address.toDisplayString(QUrl::RemoveUserInfo)),
@@ -240,12 +241,14 @@ private:
         deliver(address, image, stored ? cache().imagePath(address) : QString());
     }
 
-    void deliver(const QUrl& address, const QImage& image, const QString& file)
+    void deliver(const QUrl& address, const QImage& image, const QString& file, const QByteArray& svg = {})
     {
         LogoPictures pictures;
-        pictures.button = platedLogo(image, options_.buttonSide);
         const QSize bannerBox(options_.bannerHeight * 2, options_.bannerHeight);
-        pictures.banner = platedLogo(image, fittedSize(image.size(), bannerBox));
+        const QImage forButton = svg.isEmpty() ? image : decodeLogo(svg, options_.buttonSide);
+        const QImage forBanner = svg.isEmpty() ? image : decodeLogo(svg, bannerBox);
+        pictures.button = platedLogo(forButton, options_.buttonSide);
+        pictures.banner = platedLogo(forBanner, fittedSize(forBanner.size(), bannerBox));
         pictures.file = file;
         QMetaObject::invokeMethod(
             &owner_, [o = &owner_, address, pictures] { o->received(address, pictures); }, Qt::QueuedConnection);
@@ -287,10 +290,12 @@ void Logos::want(const QList<QUrl>& addresses)
     const qint64 now = options_.clock ? options_.clock() : QDateTime::currentMSecsSinceEpoch();
     QList<QUrl> wanted;
     wanted.reserve(addresses.size());
+    QSet<QString> seen;
     for (const QUrl& address : addresses) {
         const QString key = keyOf(address);
-        if (pictures_.contains(key) || wanted.contains(address))
+        if (pictures_.contains(key) || seen.contains(key))
             continue;
+        seen.insert(key);
         const auto failed = failedAt_.constFind(key);
         if (failed != failedAt_.cend() && now - *failed < kRetryAfterMs)
             continue;
