@@ -16,6 +16,11 @@ int main(int argc, char* argv[])
     // decoders' would each keep what they freed, 11 MiB more while playing. Before any
     // thread starts.
     mallopt(M_ARENA_MAX, 2);
+    // Blocks of 4 MiB and more (a full-screen picture is 8 MiB) are mapped on their own and
+    // given back when freed. Left to itself, glibc raises this limit at the first such free
+    // and keeps the later ones in a heap: each channel started in full screen left 10 MiB
+    // behind, three times over, in an hour of use.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
     if (const std::optional<int> code = vistrelo::answerInformationRequest(argc, argv))
         return *code;
