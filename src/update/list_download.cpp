@@ -22,6 +22,9 @@ FetchOutcome listOutcome(net::FetchOutcome outcome)
 
 ListDownload::ListDownload(QObject* parent) : QObject(parent)
 {
+    FetchLimits limits;
+    limits.maxBodyBytes = kMaxListBytes;
+    fetch_.setLimits(limits);
     connect(&fetch_, &net::Fetch::finished, this, &ListDownload::onFetched);
 }
 

@@ -13,6 +13,10 @@ namespace vistrelo::update {
 // Bounds on one address: connect timeout, deadline, size cap (the fetch's own).
 using FetchLimits = net::FetchLimits;
 
+// The size cap a list download starts with. The biggest providers' and public lists hold
+// up to 150,000 entries, some 40 to 60 MB as playlists.
+inline constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
+
 // How one address ended: the fetch's outcomes a list download can meet, by the same names,
 // and one of its own.
 enum class FetchOutcome {

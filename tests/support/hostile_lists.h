@@ -4,8 +4,8 @@
 
 namespace vistrelo::test {
 
-// Lists as large as a download may be (16 MiB), written the way a hostile server would to
-// hold as many entries or groups as the bytes allow.
+// Lists of 16 MiB (a quarter of what a download may be), written the way a hostile server
+// would to hold as many entries or groups as the bytes allow.
 inline constexpr qsizetype kHostileListBytes = 16 * 1024 * 1024;
 
 // 8.4 million one-character lines: none of them an address, so no entry at all.

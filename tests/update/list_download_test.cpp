@@ -369,14 +369,15 @@ TEST_F(Fetch, DeadlineBoundsADripThatNeverStops)
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
-// One byte past 16 MiB is refused, 16 MiB itself taken: the cap a download starts with.
-TEST_F(Fetch, DefaultCapTakesSixteenMebibytesAndNoMore)
+// One byte past 64 MiB is refused, 64 MiB itself taken: the cap a download starts with,
+// room for the 150,000 entries of the biggest lists.
+TEST_F(Fetch, DefaultCapTakesSixtyFourMebibytesAndNoMore)
 {
-    server.on("/p/list.php", HttpReply::stream(16 * 1024 * 1024 + 1, false));
-    server.on("/s/Vistrelo/list.php", HttpReply::stream(16 * 1024 * 1024, true));
+    server.on("/p/list.php", HttpReply::stream(upd::kMaxListBytes + 1, false));
+    server.on("/s/Vistrelo/list.php", HttpReply::stream(upd::kMaxListBytes, true));
     const std::optional<QByteArray> answer = run(both());
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->size(), 16 * 1024 * 1024);
+    EXPECT_EQ(answer->size(), 64 * 1024 * 1024);
     EXPECT_EQ(download.outcomes(), QList<Outcome>({Outcome::TooLarge, Outcome::Answer}));
 }
 
