@@ -62,8 +62,8 @@ QByteArray makeBigPlaylist(int entries)
 {
     QByteArray bytes;
     bytes.reserve(qsizetype(entries) * 260 + 256);
-    bytes += "#EXTM3U x-tvg-url=\"https://epg.example.net/guide.xml.gz,https://epg2.example.net/all.xml.gz\" "
-             "url-tvg=\"https://epg.example.net/guide.xml.gz\" refresh=\"3600\"\n";
+    bytes += "#EXTM3U x-tvg-url=\"https://127.0.0.1:9/epg/guide.xml.gz,https://127.0.0.1:9/epg2/all.xml.gz\" "
+             "url-tvg=\"https://127.0.0.1:9/epg/guide.xml.gz\" refresh=\"3600\"\n";
     for (int n = 0; n < entries; ++n) {
         const auto i = static_cast<std::uint32_t>(n);
         const std::uint32_t r = mixed(i, 1);
@@ -75,10 +75,10 @@ QByteArray makeBigPlaylist(int entries)
         if (style < 25) {
             // A provider's: prefixed names, its own groups and picons, numbered streams.
             title = pick(kProviderPrefixes, r >> 12) + title + pick(kQualities, r >> 16);
-            bytes += "#EXTINF:-1 tvg-id=\"\" tvg-name=\"" + title + "\" tvg-logo=\"http://picons.provider.example/"
+            bytes += "#EXTINF:-1 tvg-id=\"\" tvg-name=\"" + title + "\" tvg-logo=\"http://127.0.0.1:9/provider/picons/"
                      + hexId(mixed(i, 2)) + ".png\" group-title=\"" + pick(kProviderGroups, r >> 20) + "\","
                      + title + eol;
-            address = "http://provider.example:8080/live/viewer/s3cret/" + number + ".ts";
+            address = "http://127.0.0.1:9/provider/live/viewer/s3cret/" + number + ".ts";
         } else if (style < 95) {
             title += pick(kQualities, r >> 16);
             if (r % 20 == 7)
@@ -92,27 +92,27 @@ QByteArray makeBigPlaylist(int entries)
                 bytes += " tvg-name=\"" + title + "\" tvg-country=\"" + country + "\" tvg-language=\""
                          + pick(kLanguages, r >> 24) + '"';
             }
-            bytes += " tvg-logo=\"https://i.imgur.example/" + hexId(mixed(i, 3)) + ".png\"";
+            bytes += " tvg-logo=\"https://127.0.0.1:9/imgur/" + hexId(mixed(i, 3)) + ".png\"";
             if (r % 33 == 5)
                 bytes += " catchup=\"default\" catchup-days=\"7\" catchup-source=\"?utc={utc}&lutc={lutc}\"";
             if (r % 50 == 9)
                 bytes += " tvg-shift=\"-1\"";
             bytes += " group-title=\"" + QByteArray(pick(kGroups, r >> 24)) + "\"," + title + eol;
-            address = "https://live" + QByteArray::number(r % 9) + ".streams.example.net/hls/"
+            address = "https://127.0.0.1:9/live" + QByteArray::number(r % 9) + "/hls/"
                       + QByteArray(pick(kWords, r >> 8)).toLower().replace(' ', '-') + '_' + number
                       + (r % 4 == 0 ? "/index.m3u8" : "/playlist.m3u8?token=" + hexId(mixed(i, 4)));
         } else {
             // Short entries: a duration, the name, a group line.
             bytes += "#EXTINF:0," + title + eol + "#EXTGRP:" + pick(kGroups, r >> 24) + eol;
-            address = "http://radio" + QByteArray::number(r % 5) + ".example.org:8000/stream" + number
+            address = "http://127.0.0.1:9/radio" + QByteArray::number(r % 5) + "/stream" + number
                       + (r % 2 ? ".mp3" : ".aac");
         }
         if (i % 20 == 11) {
             bytes += "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36" + eol;
-            bytes += "#EXTVLCOPT:http-referrer=https://www.broadcaster.example/live/" + eol;
+            bytes += "#EXTVLCOPT:http-referrer=https://127.0.0.1:9/broadcaster/live/" + eol;
         }
         if (i % 100 == 42)
-            address += "|User-Agent=VLC%2F3.0.18%20LibVLC%2F3.0.18&Referer=https%3A%2F%2Fexample.net%2F";
+            address += "|User-Agent=VLC%2F3.0.18%20LibVLC%2F3.0.18&Referer=https%3A%2F%2F127.0.0.1%3A9%2F";
         bytes += address + eol;
     }
     return bytes;

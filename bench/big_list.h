@@ -9,7 +9,8 @@ namespace vistrelo::bench {
 // tvg-ids, countries and languages on some, provider-style names and addresses on a
 // quarter, "#EXTVLCOPT" request headers on 5 % and a "|User-Agent=" suffix on 1 % of the
 // entries, catch-up attributes, long titles and titles outside ASCII, CR LF line ends on
-// some entries and LF on the rest.
+// some entries and LF on the rest. Every address (streams, logos, guides) is on
+// 127.0.0.1:9, where nothing answers: a program given the list reaches nowhere else.
 QByteArray makeBigPlaylist(int entries);
 
 }  // namespace vistrelo::bench

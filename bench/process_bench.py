@@ -7,6 +7,9 @@ reported as medians over repeated runs. Needs an X server (run it under xvfb-run
                                          list service on 127.0.0.1; references: `mpv --idle
                                          --force-window` and an empty Qt window to first
                                          paint, and the 2 s floor the start-up timers set
+  process_bench.py list     [--runs N]   start-up to the list shown and memory with a 100,000-record
+                                         list saved and served (bench/big_catalogue), against
+                                         the same with 2,001 records, in turn
   process_bench.py idle     [--runs N]   CPU over 30 s with the window open and nothing
                                          playing, with and without a PulseAudio server;
                                          references: idle `mpv --idle --force-window` and
@@ -167,7 +170,9 @@ class ListService:
                 path = self.path.split("?", 1)[0]
                 service.requests.append((time.monotonic(), path))
                 if path == "/list.php":
-                    body = service.catalogue.encode("utf-8")
+                    body = service.catalogue
+                    if isinstance(body, str):
+                        body = body.encode("utf-8")
                     self.send_response(200)
                     self.send_header("Content-Type", "text/plain")
                     self.send_header("Content-Length", str(len(body)))
@@ -300,20 +305,21 @@ class Bench:
         env.update(extra)
         return env
 
-    def work_folder(self, service):
-        """A fresh working folder and settings for one run of the program."""
+    def work_folder(self, service, saved=None):
+        """A fresh working folder and settings for one run of the program; `saved` is the
+        catalogue file it finds from the run before."""
         work = tempfile.mkdtemp(dir=self.scratch, prefix="work-")
         shutil.copy(os.path.join(ROOT, "assets", "progress_bar.gif"), work)
-        with open(os.path.join(work, "uninit.dll"), "w", encoding="ascii") as f:
-            f.write("Old`http://127.0.0.1:9/old``\r\n")
+        with open(os.path.join(work, "uninit.dll"), "wb") as f:
+            f.write(saved or b"Old`http://127.0.0.1:9/old``\r\n")
         config = os.path.join(work, "config", "Vistrelo")
         os.makedirs(config)
         with open(os.path.join(config, "Vistrelo.conf"), "w", encoding="ascii") as f:
             f.write(f"[ListService]\nPrimary={service.root}/\nSecondary=http://127.0.0.1:9\nKey=bench\n")
         return work
 
-    def start_program(self, service):
-        work = self.work_folder(service)
+    def start_program(self, service, saved=None):
+        work = self.work_folder(service, saved)
         return subprocess.Popen([self.program], cwd=work, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                 env=self.env(XDG_CONFIG_HOME=os.path.join(work, "config"),
@@ -414,6 +420,94 @@ class Bench:
         figure("start-up to seven buttons enabled", f"{median(ours_loaded):.0f} ms",
                f"timer floor {TIMER_FLOOR_MS} ms (+{median(ours_loaded) - TIMER_FLOOR_MS:.0f} ms)", "<= 2200 ms",
                "met" if complete and median(ours_loaded) <= 2200 else "missed")
+
+    # --- a long list --------------------------------------------------------------------
+
+    def big_catalogue(self, entries):
+        """The catalogue file a big playlist of `entries` converts to (bench/big_catalogue)."""
+        tool = os.path.join(self.build, "bench", "big_catalogue")
+        return subprocess.run([tool, str(entries)], check=True, capture_output=True).stdout
+
+    @staticmethod
+    def memory_mib(pid):
+        """Resident and anonymous memory (VmRSS, RssAnon) and PSS, in MiB."""
+        fields = {}
+        with open(f"/proc/{pid}/status", encoding="ascii") as f:
+            for line in f:
+                name, _, value = line.partition(":")
+                if name in ("VmRSS", "RssAnon"):
+                    fields[name] = int(value.split()[0]) / 1024
+        with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    fields["Pss"] = int(line.split()[1]) / 1024
+        return fields
+
+    def list_run(self, catalogue):
+        """Starts the program with `catalogue` saved and served: ms to the list shown, and its
+        memory once the update window has gone."""
+        service = ListService(lambda root: catalogue.rstrip(b"\r\n"))
+        try:
+            started = time.monotonic()
+            program = self.start_program(service, saved=catalogue)
+            trace = self.trace_reader(program)
+            try:
+                if not wait_for(lambda: "list-loaded" in trace, 60):
+                    raise RuntimeError("the program did not load its list")
+                # The update window hides two seconds after the list is in, and start-up's
+                # holdings go with it.
+                time.sleep(3.5)
+                return (trace["list-loaded"] - started) * 1000, self.memory_mib(program.pid)
+            finally:
+                stop(program)
+        finally:
+            service.close()
+
+    def list(self, runs, entries=100000, reference_entries=2001):
+        big, small = self.big_catalogue(entries), self.big_catalogue(reference_entries)
+        log(f"  catalogues: {entries} records {len(big) / 1e6:.1f} MB, {reference_entries} records"
+            f" {len(small) / 1e6:.1f} MB")
+        shown = Pairs()
+        rss, anon, pss = [], [], []  # big minus small, per pair, MB
+        small_memory = []
+        for run in range(runs):
+            pair_started = time.monotonic()
+            big_ms, big_memory = self.list_run(big)
+            small_ms, small_mem = self.list_run(small)
+            shown.add(big_ms, small_ms, pair_started)
+            small_memory.append(small_mem)
+            # MiB to MB, as the goal counts them.
+            rss.append((big_memory["VmRSS"] - small_mem["VmRSS"]) * 1.048576)
+            anon.append((big_memory["RssAnon"] - small_mem["RssAnon"]) * 1.048576)
+            pss.append((big_memory["Pss"] - small_mem["Pss"]) * 1.048576)
+            log(f"  list, pair {run + 1}: {entries} records shown after {big_ms:.0f} ms,"
+                f" {big_memory['VmRSS']:.0f} MiB resident ({big_memory['RssAnon']:.0f} anonymous);"
+                f" {reference_entries} records {small_ms:.0f} ms, {small_mem['VmRSS']:.0f} MiB"
+                f" ({small_mem['RssAnon']:.0f}); ratio {big_ms / small_ms:.2f}, {rss[-1]:+.0f} MB")
+
+        def spread(values):
+            return f"{min(values):+.0f} to {max(values):+.0f} MB over {len(values)} pairs"
+
+        print(f"a long list: {entries} records against {reference_entries}, saved and served, {runs} pairs in turn")
+        print(f"  to the list shown     {median(shown.ours):8.0f} ms {median(shown.reference):8.0f} ms"
+              f"   ratio {shown.median_ratio():.2f}x ({shown.spread()}, {shown.apart()})")
+        print(f"  memory above the {reference_entries}-record run: resident {median(rss):+.0f} MB ({spread(rss)}),"
+              f" anonymous {median(anon):+.0f} MB, PSS {median(pss):+.0f} MB")
+        complete = len(shown.ratios()) == runs
+        goal_ms = TIMER_FLOOR_MS + 300
+        figure(f"start-up to the list shown, {entries:,} records saved",
+               f"{median(shown.ours):.0f} ms ({shown.median_ratio():.2f}x the {reference_entries:,}-record start,"
+               f" {shown.spread()})",
+               f"{reference_entries:,} records {median(shown.reference):.0f} ms", f"<= {goal_ms} ms",
+               "met" if complete and median(shown.ours) <= goal_ms else "missed")
+        figure(f"memory with {entries:,} records loaded",
+               f"{median(rss):+.0f} MB resident ({spread(rss)}; anonymous {median(anon):+.0f} MB, PSS"
+               f" {median(pss):+.0f} MB)",
+               f"{reference_entries:,} records: {median([m['VmRSS'] for m in small_memory]):.0f} MiB resident,"
+               f" {median([m['RssAnon'] for m in small_memory]):.0f} MiB anonymous",
+               "<= +80 MB", "met" if complete and median(rss) <= 80 else "missed")
+        note(f"list: the program starts with {entries:,} and with {reference_entries:,} records saved and served,"
+             f" in turn, {runs} times ({shown.apart()}); memory is read 3.5 s after the list is in.")
 
     # --- idle ---------------------------------------------------------------------------
 
@@ -581,7 +675,7 @@ def fmt(values):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["startup", "idle", "playing"])
+    parser.add_argument("what", choices=["startup", "list", "idle", "playing"])
     parser.add_argument("--build", default=os.environ.get("BUILD_DIR", os.path.join(ROOT, "build")))
     parser.add_argument("--runs", type=int, default=None)
     parser.add_argument("--seconds", type=int, default=None, help="measuring window")
@@ -592,6 +686,8 @@ def main():
     try:
         if args.what == "startup":
             bench.startup(args.runs or 7)
+        elif args.what == "list":
+            bench.list(args.runs or 5)
         elif args.what == "idle":
             bench.idle(args.runs or 3, args.seconds or 30)
         else:
