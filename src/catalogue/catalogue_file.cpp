@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_file.h"
 
+#include "catalogue/channel_tables.h"
 #include "files/whole_file.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <cstring>
 
 namespace vistrelo::catalogue {
 
@@ -33,7 +35,9 @@ bool needsMarkup(const QString& text)
 
 }  // namespace
 
-QString decodeCatalogueText(const QByteArray& bytes)
+namespace {
+
+QString decodeText(QByteArrayView bytes)
 {
     // The reader has already skipped the file's byte-order mark; one inside the item is text.
     QStringDecoder whole(QStringDecoder::Utf8,
@@ -55,7 +59,7 @@ QString decodeCatalogueText(const QByteArray& bytes)
         qsizetype end = start;
         while (end < bytes.size() && !isBoundary(bytes[end]))
             ++end;
-        const QByteArrayView field(bytes.constData() + start, end - start);
+        const QByteArrayView field(bytes.data() + start, end - start);
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString decoded = utf8.decode(field);
@@ -67,7 +71,8 @@ QString decodeCatalogueText(const QByteArray& bytes)
     return text;
 }
 
-QString readCatalogueItem(const QByteArray& bytes)
+// Where the one item of the file lies (see readCatalogueItem); null when there is none.
+QByteArrayView itemOf(const QByteArray& bytes)
 {
     qsizetype start = bytes.startsWith(kUtf8Bom) ? qsizetype(sizeof kUtf8Bom - 1) : 0;
     while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t'))
@@ -75,18 +80,49 @@ QString readCatalogueItem(const QByteArray& bytes)
     if (start == bytes.size())
         return {};
 
-    qsizetype end;
-    if (bytes[start] == '"') {
-        ++start;
-        end = bytes.indexOf('"', start);
-        if (end < 0)
-            end = bytes.size();
-    } else {
-        end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
+    const char* const from = bytes.constData() + start;
+    const auto left = [&](const char* at) { return std::size_t(bytes.constData() + bytes.size() - at); };
+    const char* end;
+    if (*from == '"') {
+        end = static_cast<const char*>(std::memchr(from + 1, '"', left(from + 1)));
+        return QByteArrayView(from + 1, end ? end : bytes.constData() + bytes.size());
     }
-    return decodeCatalogueText(bytes.mid(start, end - start));
+    // The first line end of either kind, each looked for at memchr's pace.
+    end = static_cast<const char*>(std::memchr(from, '\n', left(from)));
+    const char* const bound = end ? end : bytes.constData() + bytes.size();
+    const char* const cr = static_cast<const char*>(std::memchr(from, '\r', std::size_t(bound - from)));
+    return QByteArrayView(from, cr ? cr : bound);
+}
+
+}  // namespace
+
+QString decodeCatalogueText(const QByteArray& bytes)
+{
+    return decodeText(bytes);
+}
+
+QString readCatalogueItem(const QByteArray& bytes)
+{
+    const QByteArrayView item = itemOf(bytes);
+    return item.isNull() ? QString() : decodeText(item);
+}
+
+bool itemListsChannel(const QByteArray& bytes)
+{
+    // Record by record: a list's first record is nearly always a channel, and the whole of
+    // a big list decoded would cost twice its size. A record decodes alone as it does within
+    // the item, the separators being ASCII.
+    const QByteArrayView item = itemOf(bytes);
+    qsizetype start = 0;
+    while (start < item.size()) {
+        qsizetype end = item.indexOf(char(kRecordSeparator.unicode()), start);
+        if (end < 0)
+            end = item.size();
+        if (holdsChannel(decodeText(item.sliced(start, end - start))))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 QByteArray encodeCatalogueLine(const QString& text)
@@ -101,7 +137,9 @@ QByteArray encodeCatalogueLine(const QString& text)
         line = QString(kRecordSeparator + text).toUtf8();
     else
         line = text.toUtf8();
-    return line + "\r\n";
+    // In place: the encoding leaves room behind, and a copy of a big list costs its size.
+    line += "\r\n";
+    return line;
 }
 
 std::optional<QString> readCatalogueFile(const QString& path)

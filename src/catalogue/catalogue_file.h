@@ -18,6 +18,10 @@ inline constexpr QChar kFieldSeparator = u'`';
 // contain them.
 QString readCatalogueItem(const QByteArray& bytes);
 
+// Whether the item of `bytes` lists a channel, as holdsChannel(readCatalogueItem(bytes))
+// says, decoding only as far as the first record that does.
+bool itemListsChannel(const QByteArray& bytes);
+
 // The file is single-byte text on older installs and UTF-8 on newer ones, and a hand-edited
 // one may mix both. Each field (the text between "}" and "`"; a name apart from its country
 // after ";") that is valid UTF-8 is read as such, any other as Latin-1 so that no byte is

@@ -87,14 +87,16 @@ QByteArray catalogueAnswer(const QByteArray& answer, bool fromPlaylistSource, QS
         return {};
     // As the catalogue's own save writes it, so that the reader takes it back whole; the
     // line end is the caller's.
-    return catalogue::encodeCatalogueLine(text).chopped(2);
+    QByteArray line = catalogue::encodeCatalogueLine(text);
+    line.chop(2);
+    return line;
 }
 
 bool answerListsChannel(const QByteArray& answer, bool fromPlaylistSource, QByteArray* catalogue,
                         QString* guideAddresses, const QUrl& location, bool* capped)
 {
     const QByteArray converted = catalogueAnswer(answer, fromPlaylistSource, guideAddresses, location, capped);
-    const bool listsChannel = catalogue::holdsChannel(catalogue::readCatalogueItem(converted));
+    const bool listsChannel = catalogue::itemListsChannel(converted);
     if (catalogue)
         *catalogue = converted;
     return listsChannel;

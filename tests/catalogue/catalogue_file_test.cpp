@@ -57,6 +57,20 @@ TEST_P(CatalogueItem, ReadsTheWholeFirstItem)
 INSTANTIATE_TEST_SUITE_P(Cases, CatalogueItem, ::testing::ValuesIn(kItemCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The answer check reads a big list only as far as its first channel: it says what the
+// whole item, decoded, says.
+TEST(CatalogueFile, ListsAChannelAsTheWholeItemDoes)
+{
+    QByteArrayList files = {"A```}`u``}B`http://b``\r\n", "A```}\t`u``}  ` ``\r\n", "A```\r\nB`u``\r\n",
+                            "\xe9```}\xe9`u\xff``", "\"A```\r\nB`u``\"", "}}}``}C`\xc3\xa9``", "\xEF\xBB\xBF \"}`u``}N`\""};
+    for (const ItemCase& c : kItemCases)
+        files.append(c.bytes);
+    for (const QByteArray& bytes : files)
+        EXPECT_EQ(cat::itemListsChannel(bytes), cat::holdsChannel(cat::readCatalogueItem(bytes))) << bytes.toStdString();
+    EXPECT_TRUE(cat::itemListsChannel(files[0]));
+    EXPECT_FALSE(cat::itemListsChannel(files[1]));
+}
+
 struct LineCase {
     const char* name;
     QString text;
