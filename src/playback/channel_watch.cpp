@@ -64,4 +64,16 @@ bool ChannelWatch::ended(qint64 entry, StreamEnd how, bool recording)
     return false;
 }
 
+bool ChannelWatch::stalled()
+{
+    if (!playing_)
+        return false;
+    // The stalled entry is stopped, and its end must not count as another loss.
+    wanted_ = current_ + 1;
+    current_ = 0;
+    playing_ = false;
+    unavailable_ = true;
+    return true;
+}
+
 }  // namespace vistrelo::playback

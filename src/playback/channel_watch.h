@@ -39,6 +39,9 @@ public:
     // (it failed, a live stream ended, or playlists led deeper than kMaxPlaylistNesting),
     // which makes it unavailable.
     bool ended(qint64 entry, StreamEnd how, bool recording);
+    // The entry playing stands still (see StallWatch): it counts as lost, and whatever the
+    // core says of it later is ignored. True when something was playing.
+    bool stalled();
 
     bool unavailable() const { return unavailable_; }
     bool playing() const { return playing_; }

@@ -122,6 +122,53 @@ TEST_P(ChannelWatchCase, FollowsTheChannelAskedFor)
     EXPECT_EQ(watch.playing(), GetParam().playing);
 }
 
+// A channel that stands still while playing is dropped by the player, which stops it: the
+// core's word of that entry's end is not a second loss that would use up a try.
+TEST(ChannelWatchStall, LosesThePlayingChannelAndIgnoresWhatItsEntrySaysLater)
+{
+    pb::ChannelWatch watch;
+    watch.requested(1);
+    watch.started(1);
+    // Opening is the core's network time-out's to judge.
+    EXPECT_FALSE(watch.stalled());
+    EXPECT_FALSE(watch.unavailable());
+
+    watch.playbackRestarted();
+    EXPECT_TRUE(watch.stalled());
+    EXPECT_TRUE(watch.unavailable());
+    EXPECT_FALSE(watch.playing());
+    EXPECT_FALSE(watch.stalled());
+
+    for (const pb::StreamEnd how : {Stopped, Failed, Finished})
+        EXPECT_FALSE(watch.ended(1, how, false));
+    watch.playbackRestarted();
+    EXPECT_FALSE(watch.playing());
+    EXPECT_TRUE(watch.unavailable());
+
+    // The try opens it again.
+    watch.requested(2);
+    watch.started(2);
+    watch.playbackRestarted();
+    EXPECT_TRUE(watch.playing());
+    EXPECT_FALSE(watch.unavailable());
+}
+
+TEST(ChannelWatchStall, OfAPlaylistEntryIgnoresThatEntryOnly)
+{
+    pb::ChannelWatch watch;
+    watch.requested(1);
+    watch.started(1);
+    watch.ended(1, Expanded, false);
+    watch.started(2);
+    watch.playbackRestarted();
+    EXPECT_TRUE(watch.stalled());
+    EXPECT_FALSE(watch.ended(2, Failed, false));
+    watch.requested(3);
+    watch.started(3);
+    EXPECT_TRUE(watch.ended(3, Failed, false));
+    EXPECT_TRUE(watch.unavailable());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ChannelWatchCase, ::testing::ValuesIn(kWatchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
