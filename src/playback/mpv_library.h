@@ -12,7 +12,7 @@ namespace vistrelo::playback {
 #define VISTRELO_MPV_FUNCTIONS(X)                                                             \
     X(client_api_version) X(create) X(initialize) X(terminate_destroy) X(set_option_string)  \
     X(error_string) X(command) X(command_ret) X(command_node) X(free) X(free_node_contents)               \
-    X(get_property) X(get_property_string) X(observe_property) X(set_wakeup_callback)         \
+    X(get_property) X(get_property_async) X(get_property_string) X(observe_property) X(set_wakeup_callback)         \
     X(wait_event) X(render_context_create) X(render_context_free) X(render_context_render)    \
     X(render_context_report_swap) X(render_context_set_update_callback) X(render_context_update)     \
     X(request_log_messages) X(set_property_string)

@@ -83,6 +83,9 @@ const QString kPictureTooLarge = QStringLiteral("The picture of this channel is 
 // What the decoder says when it refuses a picture over the limit set in kRequired.
 constexpr char kPixelLimitMessage[] = "exceeds specified max pixel count";
 constexpr qint64 kNoteMs = 2000;
+// Answers to the stall watch's questions, told apart by these tags.
+constexpr uint64_t kPlaybackPositionReply = 1;
+constexpr uint64_t kSoundPositionReply = 2;
 
 // Far more than any tuning needs; a larger file is not a profile.
 constexpr qint64 kMaxProfileSize = 64 * 1024;
@@ -111,6 +114,13 @@ std::optional<bool> flagValue(const mpv_event_property& property)
     if (property.format != MPV_FORMAT_FLAG)
         return std::nullopt;
     return *static_cast<const int*>(property.data) != 0;
+}
+
+std::optional<double> doubleValue(const mpv_event_property& property)
+{
+    if (property.format != MPV_FORMAT_DOUBLE)
+        return std::nullopt;
+    return *static_cast<const double*>(property.data);
 }
 
 QVariant nodeValue(const mpv_node& node)
@@ -201,6 +211,8 @@ Player::Player(QWidget* parent) : QWidget(parent)
     notice_->hide();
     reconnectTimer_.setSingleShot(true);
     connect(&reconnectTimer_, &QTimer::timeout, this, &Player::retryStream);
+    stallTimer_.setInterval(pb::StallWatch::kPoll);
+    connect(&stallTimer_, &QTimer::timeout, this, &Player::checkStall);
     // A click on the picture gives it the keys for tracks and pictures.
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -502,6 +514,40 @@ void Player::streamLost(bool wasPlaying)
         reconnectTimer_.start(*wait);
 }
 
+// Asks the core where playback and the sound are, while a channel plays; the answers come
+// as events. Both are asked for: the core tells of neither while it waits for pictures, and
+// the sound may play on meanwhile.
+void Player::checkStall()
+{
+    if (!core_ || !watch_.playing()) {
+        stallTimer_.stop();
+        stallWatch_.stopped();
+        return;
+    }
+    if (stallWatch_.stalled(pb::StallWatch::Clock::now())) {
+        streamStalled();
+        return;
+    }
+    pb::mpv().get_property_async(core_.get(), kPlaybackPositionReply, "playback-time", MPV_FORMAT_DOUBLE);
+    pb::mpv().get_property_async(core_.get(), kSoundPositionReply, "audio-pts", MPV_FORMAT_DOUBLE);
+}
+
+// The channel plays but nothing comes: the core would wait on with the last frame standing.
+// It has dropped as surely as if its server had closed, and is opened again the same way.
+void Player::streamStalled()
+{
+    stallTimer_.stop();
+    stallWatch_.stopped();
+    if (!core_ || !watch_.stalled())
+        return;
+    // Left at once, so that nothing of it plays on under the notice; the address stays for
+    // the tries.
+    const char* args[] = {"stop", nullptr};
+    pb::mpv().command(core_.get(), args);
+    streamLost(true);
+    showWatchState();
+}
+
 void Player::retryStream()
 {
     if (core_ && !address_.isEmpty() && reconnection_.active() && loadStream(address_))
@@ -564,8 +610,11 @@ void Player::handleEvent(const mpv_event& event)
     case MPV_EVENT_PLAYBACK_RESTART: {
         const bool wasPlaying = watch_.playing();
         watch_.playbackRestarted();
-        if (watch_.playing())
+        if (watch_.playing()) {
             reconnection_.playing();
+            stallWatch_.playing(pb::StallWatch::Clock::now());
+            stallTimer_.start();
+        }
         showWatchState();
         if (!wasPlaying && watch_.playing())
             emit playbackStarted();
@@ -604,6 +653,10 @@ void Player::handleEvent(const mpv_event& event)
         }
         break;
     }
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.reply_userdata == kPlaybackPositionReply || event.reply_userdata == kSoundPositionReply)
+            onPosition(event);
+        break;
     case MPV_EVENT_SHUTDOWN:
         // The core quit on its own; the next channel starts a fresh one.
         stopCore();
@@ -691,6 +744,15 @@ void Player::onInterlaced(const mpv_event_property& property)
         return;
     streamInterlaced_ = true;
     applyDeinterlace();
+}
+
+void Player::onPosition(const mpv_event& event)
+{
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const std::optional<double> seconds = event.error >= 0 ? doubleValue(*property) : std::nullopt;
+    stallWatch_.position(event.reply_userdata == kSoundPositionReply ? pb::StallWatch::Position::Sound
+                                                                      : pb::StallWatch::Position::Playback,
+                         seconds, pb::StallWatch::Clock::now());
 }
 
 void Player::logMessage(const mpv_event& event)

@@ -2,6 +2,7 @@
 
 #include "playback/channel_watch.h"
 #include "playback/reconnection.h"
+#include "playback/stall_watch.h"
 #include "playback/stream_information.h"
 #include "playback/track_choice.h"
 
@@ -135,6 +136,8 @@ private:
     bool loadStreamWithOptions(const QByteArray& address, mpv_node* result);
     void stopStream();
     void streamLost(bool wasPlaying);
+    void checkStall();
+    void streamStalled();
     void retryStream();
     void cancelReconnection();
 
@@ -149,6 +152,7 @@ private:
     void onPartiallySeekable(const mpv_event_property& property);
     void onTrackList(const mpv_event_property& property);
     void onInterlaced(const mpv_event_property& property);
+    void onPosition(const mpv_event& event);
     void logMessage(const mpv_event& event);
     QByteArray trackOptions(const QByteArray& address);
     void applyAspect();
@@ -166,6 +170,8 @@ private:
     vistrelo::playback::ChannelWatch watch_;
     vistrelo::playback::Reconnection reconnection_;
     QTimer reconnectTimer_;
+    vistrelo::playback::StallWatch stallWatch_;
+    QTimer stallTimer_;
     QLabel* notice_ = nullptr;
     int streamsRequested_ = 0;
     bool seekable_ = false;
