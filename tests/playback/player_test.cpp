@@ -400,8 +400,10 @@ TEST_F(PlayerTest, PictureOverTheSizeLimitIsRefused)
     ASSERT_TRUE(makeOversizedClip(server->root() + "/oversized.ts", "8208x8208"));
     QSignalSpy started(player.get(), &Player::playbackStarted);
     play(server->fileAddress("oversized.ts"));
-    ASSERT_TRUE(eventually([&] { return player->noticeShown() || started.count() > 0; }, 60000));
-    EXPECT_EQ(noticeText(), "Channel unavailable.");
+    // The refusal is named on the picture first, as the decoder reports it; the end of the
+    // stream follows.
+    ASSERT_TRUE(eventually([&] { return noticeText() == "Channel unavailable." || started.count() > 0; }, 60000))
+        << noticeText().toStdString();
     EXPECT_EQ(started.count(), 0);
     EXPECT_EQ(player->framesRendered(), 0u);
     EXPECT_TRUE(player->pictureSize().isEmpty());
