@@ -52,6 +52,43 @@ QString formatLine(const char* label, const Programme& p)
     return QString::fromLatin1(label) + u' ' + clock(p.start) + u'\u2013' + clock(p.stop) + u' ' + p.title;
 }
 
+// Appends `text` as UTF-8 (a lone surrogate as U+FFFD, as Qt's own conversion does);
+// returns the bytes appended.
+qsizetype appendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype from = out.size();
+    out.resize(from + 3 * text.size());
+    auto* o = reinterpret_cast<uchar*>(out.data() + from);
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            *o++ = uchar(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *o++ = uchar(0xc0 | (c >> 6));
+            *o++ = uchar(0x80 | (c & 0x3f));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+            *o++ = uchar(0xf0 | (c >> 18));
+            *o++ = uchar(0x80 | ((c >> 12) & 0x3f));
+        } else {
+            if (QChar::isSurrogate(c))
+                c = 0xfffd;
+            *o++ = uchar(0xe0 | (c >> 12));
+        }
+        *o++ = uchar(0x80 | ((c >> 6) & 0x3f));
+        *o++ = uchar(0x80 | (c & 0x3f));
+    }
+    const qsizetype written = reinterpret_cast<char*>(o) - (out.data() + from);
+    out.truncate(from + written);
+    return written;
+}
+
 // As the channel's shifted guide times show it.
 Programme shifted(Programme p, qint64 shiftMs)
 {
@@ -65,20 +102,32 @@ Programme shifted(Programme p, qint64 shiftMs)
 
 void CappedText::append(QStringView piece)
 {
-    for (qsizetype i = 0; i < piece.size() && !cut_; ++i) {
-        const QChar c = piece[i];
-        if (c.isSpace()) {
+    const QChar* p = piece.begin();
+    const QChar* const end = piece.end();
+    while (p != end && !cut_) {
+        if (p->isSpace()) {
             space_ = !text_.isEmpty();
+            ++p;
             continue;
         }
-        if (text_.size() + (space_ ? 2 : 1) > max_) {
+        // A run without white space goes in whole, or as much of it as fits.
+        const QChar* runEnd = p + 1;
+        while (runEnd != end && !runEnd->isSpace())
+            ++runEnd;
+        const qsizetype room = max_ - text_.size() - (space_ ? 1 : 0);
+        if (room <= 0) {
             cut_ = true;
             break;
         }
+        if (text_.isEmpty())
+            text_.reserve(std::min<qsizetype>(max_, end - p));  // most texts come in one piece
         if (space_)
             text_.append(u' ');
         space_ = false;
-        text_.append(c);
+        const qsizetype n = std::min<qsizetype>(runEnd - p, room);
+        text_.append(p, n);
+        cut_ = n < runEnd - p;
+        p = runEnd;
     }
 }
 
@@ -159,29 +208,69 @@ void GuideData::addChannel(const QString& id, const QStringList& displayNames, c
     }
 }
 
-void GuideData::addProgramme(const QString& id, Programme programme)
+void GuideData::addProgramme(const QString& id, const Programme& programme)
 {
-    programmes_[foldedId(id)].append(std::move(programme));
+    Channel& channel = programmes_[foldedId(id)];
+    const qsizetype at = channel.texts.size();
+    const qsizetype title = appendUtf8(channel.texts, programme.title);
+    const qsizetype subTitle = appendUtf8(channel.texts, programme.subTitle);
+    const qsizetype description = appendUtf8(channel.texts, programme.description);
+    if (channel.texts.size() > qsizetype(std::numeric_limits<quint32>::max())) {
+        // Past what an entry can point into (no real guide comes near): kept without texts.
+        channel.texts.truncate(at);
+        channel.entries.append({programme.start, programme.stop, 0, 0, 0, 0});
+        return;
+    }
+    channel.entries.append({programme.start, programme.stop, quint32(at), quint32(title), quint32(subTitle),
+                            quint32(description)});
+}
+
+Programme GuideData::programmeOf(const Channel& channel, const Entry& entry)
+{
+    const char* texts = channel.texts.constData() + entry.at;
+    Programme p;
+    p.start = entry.start;
+    p.stop = entry.stop;
+    p.title = QString::fromUtf8(texts, entry.titleBytes);
+    texts += entry.titleBytes;
+    p.subTitle = QString::fromUtf8(texts, entry.subTitleBytes);
+    texts += entry.subTitleBytes;
+    p.description = QString::fromUtf8(texts, entry.descriptionBytes);
+    return p;
 }
 
 void GuideData::finish()
 {
-    for (QList<Programme>& list : programmes_) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Programme& a, const Programme& b) { return a.start < b.start; });
+    for (Channel& channel : programmes_) {
+        QList<Entry>& list = channel.entries;
+        std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
         // Two guides for one channel, or a guide that repeats itself: the first programme
         // of each start is kept. Guides often let one programme run a minute into the
         // next; the earlier one then ends where the next begins, as one without a stop does.
-        QList<Programme> kept;
-        kept.reserve(list.size());
-        for (Programme& p : list) {
-            if (!kept.isEmpty() && p.start == kept.last().start)
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Entry& p = list[i];
+            if (kept > 0 && p.start == list[kept - 1].start)
                 continue;
-            if (!kept.isEmpty() && p.start < kept.last().stop)
-                kept.last().stop = p.start;
-            kept.append(std::move(p));
+            if (kept > 0 && p.start < list[kept - 1].stop)
+                list[kept - 1].stop = p.start;
+            list[kept++] = p;
         }
-        list = std::move(kept);
+        if (kept < list.size()) {
+            // The texts of the programmes dropped go too.
+            list.resize(kept);
+            QByteArray texts;
+            for (Entry& e : list) {
+                const qsizetype bytes = qsizetype(e.titleBytes) + e.subTitleBytes + e.descriptionBytes;
+                const qsizetype at = texts.size();
+                texts.append(channel.texts.constData() + e.at, bytes);
+                e.at = quint32(at);
+            }
+            channel.texts = std::move(texts);
+        }
+        // What grew by doubling while the guide was read is given back.
+        list.squeeze();
+        channel.texts.squeeze();
     }
 }
 
@@ -197,10 +286,16 @@ QString GuideData::channelFor(const ChannelKey& channel) const
     return byName_.value(normalisedName(catalogue::channelNameOf(channel.name)));
 }
 
-const QList<Programme>* GuideData::programmes(const QString& guideId) const
+std::optional<QList<Programme>> GuideData::programmes(const QString& guideId) const
 {
     const auto it = programmes_.constFind(foldedId(guideId));
-    return it == programmes_.cend() ? nullptr : &*it;
+    if (it == programmes_.cend())
+        return std::nullopt;
+    QList<Programme> out;
+    out.reserve(it->entries.size());
+    for (const Entry& e : it->entries)
+        out.append(programmeOf(*it, e));
+    return out;
 }
 
 NowNext GuideData::nowNext(const ChannelKey& channel, qint64 nowMs) const
@@ -209,21 +304,22 @@ NowNext GuideData::nowNext(const ChannelKey& channel, qint64 nowMs) const
     const QString id = channelFor(channel);
     if (id.isEmpty())
         return out;
-    const QList<Programme>* list = programmes(id);
-    if (!list)
+    const auto found = programmes_.constFind(id);
+    if (found == programmes_.cend())
         return out;
+    const QList<Entry>& list = found->entries;
     // The guide's own time that shows as now on this channel.
     const qint64 at = nowMs - channel.shiftMs;
     // First programme that has not ended yet.
-    auto it = std::upper_bound(list->cbegin(), list->cend(), at, [](qint64 t, const Programme& p) { return t < p.stop; });
-    if (it == list->cend())
+    auto it = std::upper_bound(list.cbegin(), list.cend(), at, [](qint64 t, const Entry& p) { return t < p.stop; });
+    if (it == list.cend())
         return out;
     if (it->start <= at) {
-        out.now = shifted(*it, channel.shiftMs);
+        out.now = shifted(programmeOf(*found, *it), channel.shiftMs);
         ++it;
     }
-    if (it != list->cend())
-        out.next = shifted(*it, channel.shiftMs);
+    if (it != list.cend())
+        out.next = shifted(programmeOf(*found, *it), channel.shiftMs);
     return out;
 }
 
@@ -236,8 +332,8 @@ QString GuideData::iconFor(const ChannelKey& channel) const
 qint64 GuideData::programmeCount() const
 {
     qint64 n = 0;
-    for (const QList<Programme>& list : programmes_)
-        n += list.size();
+    for (const Channel& channel : programmes_)
+        n += channel.entries.size();
     return n;
 }
 

@@ -63,13 +63,15 @@ struct NowNext {
 std::optional<qint64> parseXmltvTime(QStringView text);
 
 // The programmes kept from one or more guides, by guide channel, and the display names
-// that lead to them.
+// that lead to them. A big guide keeps hundreds of thousands of programmes: they are held
+// compactly (their texts as UTF-8, side by side per channel) and made into Programme
+// values only when asked for.
 class GuideData {
 public:
     // Adds a guide channel, its display names and its icon's address (the first guide to
     // name one keeps it).
     void addChannel(const QString& id, const QStringList& displayNames, const QString& icon = {});
-    void addProgramme(const QString& id, Programme programme);
+    void addProgramme(const QString& id, const Programme& programme);
     // Orders each channel's programmes, drops repeats and ends each where the next begins;
     // call once after adding.
     void finish();
@@ -81,16 +83,32 @@ public:
     // The address of the guide's icon for a list channel; empty when it has none. A logo
     // the playlist gives (tvg-logo) comes first.
     QString iconFor(const ChannelKey& channel) const;
-    const QList<Programme>* programmes(const QString& guideId) const;
+    // A guide channel's programmes in order; nothing for a channel the guide lacks.
+    std::optional<QList<Programme>> programmes(const QString& guideId) const;
 
     int channelCount() const { return int(programmes_.size()); }
     qint64 programmeCount() const;
     bool isEmpty() const { return programmes_.isEmpty(); }
 
 private:
-    QHash<QString, QList<Programme>> programmes_;  // by folded guide id
-    QHash<QString, QString> byName_;              // normalised display name -> folded id
-    QHash<QString, QString> icons_;               // by folded guide id
+    // A programme as kept: its times, and where its texts lie in its channel's texts.
+    struct Entry {
+        qint64 start;
+        qint64 stop;
+        quint32 at;
+        quint32 titleBytes;
+        quint32 subTitleBytes;
+        quint32 descriptionBytes;
+    };
+    struct Channel {
+        QList<Entry> entries;
+        QByteArray texts;  // UTF-8
+    };
+    static Programme programmeOf(const Channel& channel, const Entry& entry);
+
+    QHash<QString, Channel> programmes_;  // by folded guide id
+    QHash<QString, QString> byName_;      // normalised display name -> folded id
+    QHash<QString, QString> icons_;       // by folded guide id
 };
 
 // "Now 19:00–20:00 Title" and "Next 20:00–21:30 Title", in local time; "Next from 21:30

@@ -1,6 +1,9 @@
 #include "guide/markup_guard.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vistrelo::guide {
 namespace {
@@ -11,14 +14,12 @@ constexpr int kMaxEntityUnits = 64;
 constexpr char16_t kCData[] = u"[CDATA[";
 constexpr int kCDataLength = 7;
 
-// The bytes that may change the lexer's state in text, and in a tag or declaration
-// outside quotes; all others pass through as they are.
+// The bytes that may change the lexer's state in a tag or declaration outside quotes; all
+// others pass through as they are.
 struct StopBytes {
-    bool text[256] = {};
     bool markup[256] = {};
     constexpr StopBytes()
     {
-        text[quint8('<')] = text[quint8('&')] = true;
         for (const char c : {'>', '"', '\'', '[', ']'})
             markup[quint8(c)] = true;
     }
@@ -35,6 +36,28 @@ qsizetype plainBytes(const char* p, qsizetype left, const bool* stop, char16_t q
     }
     while (n < left && !stop[quint8(p[n])])
         ++n;
+    return n;
+}
+
+// Where the first of the bytes `a`, `b` and `c` is among the `n` at `p`; `n` when none
+// is. Sixteen bytes at a time where the processor can: a guide is mostly bytes that only
+// pass through, and a loop over them one by one was the guard's largest cost.
+[[gnu::always_inline]] inline qsizetype findAny(const char* p, qsizetype n, char a, char b, char c)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)), _mm_cmpeq_epi8(x, vc));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == a || p[i] == b || p[i] == c)
+            return i;
+    }
     return n;
 }
 
@@ -138,13 +161,53 @@ void MarkupGuard::scan()
                 return;
             raw = bytes + at_;
         }
-        // Plain text and tags pass in runs; only what may change the state goes one by one.
+        // A tag goes through in one piece, up to and with its ">" (one inside quotes does
+        // not end it), as far as the markup limit allows.
+        if (width == 1 && lex_ == Lex::Tag) {
+            const qsizetype limit = std::min<qint64>(input_.size() - at_, std::max<qint64>(0, maxMarkup_ - run_));
+            char quote = char(quote_);
+            bool ended = false;
+            qsizetype n = 0;
+            while (n < limit) {
+                if (quote != 0) {
+                    n += findAny(raw + n, limit - n, quote, quote, quote);
+                    if (n == limit)
+                        break;
+                    ++n;
+                    quote = 0;
+                    continue;
+                }
+                n += findAny(raw + n, limit - n, '"', '\'', '>');
+                if (n == limit)
+                    break;
+                const char c = raw[n++];
+                if (c == '>') {
+                    ended = true;
+                    break;
+                }
+                quote = c;
+            }
+            if (n > 0) {
+                std::memcpy(out_ + outEnd_, raw, size_t(n));
+                outEnd_ += n;
+                run_ += n;
+                at_ += n;
+                quote_ = quint8(quote);
+                beforeLast_ = n >= 2 ? quint8(raw[n - 2]) : last_;
+                last_ = quint8(raw[n - 1]);
+                if (ended)
+                    toText();
+                continue;
+            }
+        }
+        // Plain text and declarations pass in runs; only what may change the state goes
+        // one by one.
         if (width == 1) {
             const qsizetype left = input_.size() - at_;
             qsizetype span = 0;
             if (lex_ == Lex::Text && !dropping_ && entity_ == 0)
-                span = plainBytes(raw, std::min<qint64>(left, std::max<qint64>(0, maxText_ - 1 - run_)), kStop.text, 0);
-            else if (lex_ == Lex::Tag || lex_ == Lex::Declaration)
+                span = findAny(raw, std::min<qint64>(left, std::max<qint64>(0, maxText_ - 1 - run_)), '<', '&', '<');
+            else if (lex_ == Lex::Declaration)
                 span = plainBytes(raw, std::min<qint64>(left, std::max<qint64>(0, maxMarkup_ - run_)), kStop.markup,
                                   quote_);
             if (span > 0) {

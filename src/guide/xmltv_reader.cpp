@@ -192,27 +192,44 @@ private:
             return;
         wantedGuideIds_.insert(key);
         into_.addChannel(id, names, icon);
+        // A channel declared after programmes of its id: they are looked at anew.
+        lastChannel_ = QString();
     }
 
     void readProgramme(ReadReport& report)
     {
-        const QXmlStreamAttributes attributes = xml_.attributes();
-        const QStringView channel = attributes.value(QLatin1StringView("channel"));
-        // A programme of a channel the guide never declared still counts when the list
-        // names its id.
-        QString key = foldedId(channel);
-        if (!wantedGuideIds_.contains(key)) {
-            if (key.isEmpty() || !scope_.wanted.ids.contains(key)) {
-                skipElement();
-                return;
+        std::optional<qint64> start, stop;
+        {
+            // Let go of before reading on: while a copy of the attributes lives, the XML
+            // reader copies its whole buffer at its next token.
+            const QXmlStreamAttributes attributes = xml_.attributes();
+            const QStringView channel = attributes.value(QLatin1StringView("channel"));
+            // Programmes come channel by channel: the channel's key and whether it is
+            // wanted are worked out once for each run of them.
+            if (lastChannel_.isNull() || channel != lastChannel_) {
+                lastChannel_ = channel.toString();
+                lastKey_ = foldedId(channel);
+                // A programme of a channel the guide never declared still counts when the
+                // list names its id.
+                lastWanted_ = wantedGuideIds_.contains(lastKey_);
+                if (!lastWanted_ && !lastKey_.isEmpty() && scope_.wanted.ids.contains(lastKey_)) {
+                    wantedGuideIds_.insert(lastKey_);
+                    into_.addChannel(lastKey_, {});
+                    lastWanted_ = true;
+                }
             }
-            wantedGuideIds_.insert(key);
-            into_.addChannel(key, {});
+            if (lastWanted_) {
+                // The stop is optional: without one the programme lasts until the channel's next.
+                start = parseXmltvTime(attributes.value(QLatin1StringView("start")));
+                const QStringView stopText = attributes.value(QLatin1StringView("stop"));
+                stop = stopText.trimmed().isEmpty() ? kOpenEnd : parseXmltvTime(stopText);
+            }
         }
-        // The stop is optional: without one the programme lasts until the channel's next.
-        const std::optional<qint64> start = parseXmltvTime(attributes.value(QLatin1StringView("start")));
-        const QStringView stopText = attributes.value(QLatin1StringView("stop"));
-        const std::optional<qint64> stop = stopText.trimmed().isEmpty() ? kOpenEnd : parseXmltvTime(stopText);
+        if (!lastWanted_) {
+            skipElement();
+            return;
+        }
+        const QString& key = lastKey_;
         if (!start || !stop || *stop <= *start) {
             ++report.skippedProgrammes;
             skipElement();
@@ -252,6 +269,9 @@ private:
     const ReadScope& scope_;
     GuideData& into_;
     QSet<QString> wantedGuideIds_;
+    QString lastChannel_;  // the channel attribute of the last programme, as written
+    QString lastKey_;      // folded
+    bool lastWanted_ = false;
     int depth_ = 0;
     quint32 elements_ = 0;
     bool cancelled_ = false;
@@ -268,7 +288,9 @@ bool isGzip(QIODevice& device)
 ReadReport readGuarded(QIODevice& device, const ReadScope& scope, GuideData& into)
 {
     MarkupGuard guard(device, kMaxTextRunUnits, kMaxMarkupUnits, scope.cancel);
-    if (!guard.open(QIODevice::ReadOnly))
+    // Unbuffered: the XML reader reads in blocks of its own, and each layer of buffering
+    // would copy every byte once more.
+    if (!guard.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {ReadResult::XmlError, QStringLiteral("cannot read"), 0};
     ReadReport report = Reader(guard, scope, into).run();
     if (guard.state() == MarkupGuard::State::MarkupTooLong && report.result != ReadResult::Cancelled)
@@ -292,7 +314,7 @@ ReadReport readXmltv(QIODevice& device, const ReadScope& scope, GuideData& into)
 {
     if (isGzip(device)) {
         InflatingDevice inflated(device, scope.maxInflatedBytes);
-        if (!inflated.open(QIODevice::ReadOnly))
+        if (!inflated.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return {ReadResult::GzipError, QStringLiteral("cannot start decompressing"), 0};
         ReadReport report = readGuarded(inflated, scope, into);
         // The XML reader only sees a device that stopped; say why it stopped.
@@ -305,7 +327,7 @@ ReadReport readXmltv(QIODevice& device, const ReadScope& scope, GuideData& into)
     }
     // A plain guide is capped the same way: the cap is on what is parsed.
     LimitedDevice limited(device, scope.maxInflatedBytes);
-    if (!limited.open(QIODevice::ReadOnly))
+    if (!limited.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {ReadResult::XmlError, QStringLiteral("cannot read"), 0};
     ReadReport report = readGuarded(limited, scope, into);
     if (limited.exceeded())

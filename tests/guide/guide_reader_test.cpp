@@ -137,7 +137,7 @@ Read readBytes(const QByteArray& bytes, const g::ReadScope& scope = fixtureScope
 QStringList titles(const g::GuideData& data, const char* id)
 {
     QStringList out;
-    if (const QList<g::Programme>* list = data.programmes(QString::fromLatin1(id))) {
+    if (const std::optional<QList<g::Programme>> list = data.programmes(QString::fromLatin1(id))) {
         for (const g::Programme& p : *list)
             out.append(p.title);
     }
@@ -155,17 +155,17 @@ TEST_P(FixtureRead, KeepsTheListsChannelsInTheWindowAndSkipsTheMalformedProgramm
     EXPECT_EQ(r.report.skippedProgrammes, 1);
     // The unknown channel is not kept; the three of the list are.
     EXPECT_EQ(r.data.channelCount(), 3);
-    EXPECT_EQ(r.data.programmes(QStringLiteral("unknown.xx")), nullptr);
+    EXPECT_FALSE(r.data.programmes(QStringLiteral("unknown.xx")).has_value());
     // Entity and CDATA read as text; next week's and yesterday's programmes are left out.
     EXPECT_EQ(titles(r.data, "erste.de"), (QStringList{"Tagesschau & Wetter", "Tatort: <Der Fall>", "Nachtmagazin"}));
     EXPECT_EQ(titles(r.data, "bbc1.uk"), (QStringList{"News at Six", "Evening Show"}));
     EXPECT_EQ(titles(r.data, "arte.fr"), (QStringList{"Arte Journal", "Doku"}));
     // Across midnight, in the source's own zone.
-    const g::Programme& night = r.data.programmes(QStringLiteral("erste.de"))->at(2);
+    const g::Programme night = r.data.programmes(QStringLiteral("erste.de"))->at(2);
     EXPECT_EQ(night.start, utcMs(2026, 12, 13, 22, 30));
     EXPECT_EQ(night.stop, utcMs(2026, 12, 14, 0, 0));
     // Two zones in one channel, in order of the real time.
-    const g::Programme& evening = r.data.programmes(QStringLiteral("bbc1.uk"))->at(1);
+    const g::Programme evening = r.data.programmes(QStringLiteral("bbc1.uk"))->at(1);
     EXPECT_EQ(evening.start, utcMs(2026, 12, 13, 19, 0));
 }
 
@@ -336,6 +336,59 @@ TEST(GuideText, CappedTextFoldsSpacesAndCutsWithAnEllipsis)
     for (const char* piece : {"ab", " ", " c", "defg"})
         pieces.append(QString::fromLatin1(piece));
     EXPECT_EQ(pieces.result(), QStringLiteral("ab c\u2026"));
+}
+
+// The capped text built character by character, the plain way: what the quicker one must
+// give for any text, cap and split into pieces.
+QString cappedOneByOne(const QStringList& pieces, qsizetype max)
+{
+    QString text;
+    bool space = false, cut = false;
+    for (const QString& piece : pieces) {
+        for (qsizetype i = 0; i < piece.size() && !cut; ++i) {
+            if (piece[i].isSpace()) {
+                space = !text.isEmpty();
+                continue;
+            }
+            if (text.size() + (space ? 2 : 1) > max) {
+                cut = true;
+                break;
+            }
+            if (space)
+                text.append(u' ');
+            space = false;
+            text.append(piece[i]);
+        }
+    }
+    if (!cut)
+        return text;
+    QString out = text.left(std::max<qsizetype>(0, max - 1));
+    while (!out.isEmpty() && (out.back().isHighSurrogate() || out.back() == u' '))
+        out.chop(1);
+    return out + u'\u2026';
+}
+
+TEST(GuideText, CappedTextInAnyPiecesGivesWhatOneCharacterAtATimeGives)
+{
+    const QString texts[] = {
+        QStringLiteral("  Heute im\tStudio:\n alles  über  \u00a0Köln "),
+        QStringLiteral("one"),
+        QStringLiteral("   "),
+        QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" cd ") + QString::fromUcs4(U"\U0001F600"),
+        QStringLiteral("word ") .repeated(12),
+    };
+    for (const QString& text : texts) {
+        for (qsizetype max = 1; max <= text.size() + 2; ++max) {
+            for (qsizetype split = 0; split <= text.size(); ++split) {
+                const QStringList pieces{text.left(split), text.mid(split)};
+                g::CappedText capped(max);
+                for (const QString& piece : pieces)
+                    capped.append(piece);
+                ASSERT_EQ(capped.result(), cappedOneByOne(pieces, max))
+                    << text.toStdString() << " max " << max << " split " << split;
+            }
+        }
+    }
 }
 
 // Text cut where the reader sees it must still be well-formed XML: never inside an entity
@@ -606,6 +659,85 @@ TEST(GuideData, RepeatsAreDroppedAndAnOverrunEndsWhereTheNextProgrammeBegins)
     EXPECT_EQ(data.nowNext({QString(), QStringLiteral("channel-a;X")}, utcMs(2026, 12, 13, 20, 1)).now->title,
               "Second");
     EXPECT_EQ(data.channelFor({QString(), QStringLiteral("channel-a;X")}), "a");
+}
+
+// Programmes are kept with their texts packed together: every text comes back as it went
+// in, also once repeats were dropped from between them.
+TEST(GuideData, TextsComeBackWholeAfterRepeatsAreDropped)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const g::Programme kept[] = {
+        {utcMs(2026, 12, 13, 18, 0), utcMs(2026, 12, 13, 19, 0), QStringLiteral("Nachrichten & Wetter"),
+         QStringLiteral("Teil 1"), QStringLiteral("Heute im Studio: Köln, Łódź, Zürich ") + smile},
+        {utcMs(2026, 12, 13, 19, 0), utcMs(2026, 12, 13, 20, 0), QStringLiteral("Первый"), QString(),
+         QStringLiteral("日本語の説明")},
+        {utcMs(2026, 12, 13, 20, 0), g::kOpenEnd, QStringLiteral("Last"), QStringLiteral("x"), QString()},
+    };
+    // The first of each start is kept, whichever guide it came from; the repeats' texts go.
+    g::GuideData data;
+    data.addProgramme(QStringLiteral("a"), kept[2]);
+    data.addProgramme(QStringLiteral("a"), kept[0]);
+    data.addProgramme(QStringLiteral("a"), {kept[0].start, kept[0].stop, QStringLiteral("A repeat, dropped"),
+                                            QStringLiteral("long ") + QString(500, u'x'), QStringLiteral("gone")});
+    data.addProgramme(QStringLiteral("a"), kept[1]);
+    data.addProgramme(QStringLiteral("a"), {kept[1].start, kept[1].stop, QStringLiteral("Again"), {}, {}});
+    data.finish();
+    const std::optional<QList<g::Programme>> list = data.programmes(QStringLiteral("a"));
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, (QList<g::Programme>{kept[0], kept[1], kept[2]}));
+    const g::NowNext n = data.nowNext({QStringLiteral("a"), QString()}, utcMs(2026, 12, 13, 18, 30));
+    EXPECT_EQ(n.now, kept[0]);
+    EXPECT_EQ(n.next, kept[1]);
+}
+
+// Programmes come channel by channel, and the reader keeps what it found out about the
+// channel of the last one. A channel whose programmes come before it is declared, and
+// channels taking turns, still read as the guide says.
+TEST(GuideRead, ProgrammesReadWhateverOrderTheirChannelsComeIn)
+{
+    const QByteArray xml = tv(
+        "<programme start=\"20261213180000 +0100\" stop=\"20261213190000 +0100\" channel=\"late\"><title>Before its channel</title></programme>\n"
+        "<programme start=\"20261213180000 +0100\" stop=\"20261213190000 +0100\" channel=\"b\"><title>B1</title></programme>\n"
+        "<channel id=\"late\"><display-name>Late Channel</display-name></channel>\n"
+        "<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"late\"><title>After its channel</title></programme>\n"
+        "<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"B\"><title>B2</title></programme>\n"
+        "<programme start=\"20261213190000 +0100\" stop=\"20261213200000 +0100\" channel=\"other\"><title>Not wanted</title></programme>\n"
+        "<programme start=\"20261213200000 +0100\" stop=\"20261213210000 +0100\" channel=\" b \"><title>B3</title></programme>\n");
+    g::ReadScope scope = fixtureScope();
+    scope.wanted = g::WantedChannels::of({{QString(), QStringLiteral("Late Channel;X")}, {QStringLiteral("b"), QString()}});
+    const Read r = readBytes(xml, scope);
+    EXPECT_EQ(r.report.result, g::ReadResult::Complete) << r.report.message.toStdString();
+    EXPECT_EQ(titles(r.data, "late"), QStringList{"After its channel"});
+    EXPECT_EQ(titles(r.data, "b"), (QStringList{"B1", "B2", "B3"}));
+    EXPECT_FALSE(r.data.programmes(QStringLiteral("other")).has_value());
+}
+
+// Tags pass the reader's guard in one piece: a ">" or the other quote inside an attribute's
+// quotes does not end them, wherever the guard's blocks of input happen to split them.
+TEST(GuideRead, TagsWithQuotedMarkupReadAcrossEveryBlockBoundary)
+{
+    QByteArray body;
+    int count = 0;
+    // Programmes of growing size, over several blocks of 64 KiB, so that block boundaries
+    // fall at every place in a tag.
+    for (qint64 start = utcMs(2026, 12, 13, 0, 0); body.size() < 600 * 1024; start += 60 * 1000, ++count) {
+        const QByteArray stamp =
+            QDateTime::fromMSecsSinceEpoch(start, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+        body += "<programme start='" + stamp + " +0000' note=\"a>b 'c' " + QByteArray(count % 97, 'x') +
+                "\" channel=\"a\"><title lang='de' x=\"&gt;>\">T" + QByteArray::number(count) +
+                "</title></programme>\n";
+    }
+    g::ReadScope scope = fixtureScope();
+    scope.wanted = g::WantedChannels::of({{QStringLiteral("a"), QString()}});
+    scope.nowMs = utcMs(2026, 12, 13, 12, 0);
+    scope.keepBeforeMs = scope.keepAheadMs = 30LL * 24 * 3600 * 1000;
+    const Read r = readBytes(tv(body), scope);
+    EXPECT_EQ(r.report.result, g::ReadResult::Complete) << r.report.message.toStdString();
+    const QStringList got = titles(r.data, "a");
+    ASSERT_EQ(got.size(), count);
+    for (int i = 0; i < count; i += 997)
+        EXPECT_EQ(got[i], QStringLiteral("T%1").arg(i));
+    EXPECT_EQ(got.back(), QStringLiteral("T%1").arg(count - 1));
 }
 
 }  // namespace
