@@ -8,7 +8,7 @@ playing`, and prints the top entries of both profiles side by side. Needs an X s
 
 The recordings stay in --out (perf.ours.data, perf.mpv.data) for `perf report -i`. Then the
 resident memory of both, by what holds it: each library's pages, the heap, other anonymous
-memory, and the shared memory of the X server's images.
+memory, and the shared memory of the X server's images; and each thread's wake-ups.
 """
 
 import argparse
@@ -35,6 +35,23 @@ def thread_seconds(pid):
     return totals
 
 
+def thread_switches(pid):
+    """Context switches so far of each thread of `pid` (voluntary: it slept and was woken;
+    involuntary: it was preempted), summed by thread name: {name: (voluntary, involuntary)}."""
+    totals = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm", encoding="utf-8") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/status", encoding="ascii") as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            continue  # the thread ended
+        v, n = totals.get(name, (0, 0))
+        totals[name] = (v + int(fields["voluntary_ctxt_switches"]), n + int(fields["nonvoluntary_ctxt_switches"]))
+    return totals
+
+
 def resident_by_mapping(pid):
     """Resident KiB of `pid` by mapping: a file's base name, or [heap], [stack], [anon]..."""
     totals, name = {}, None
@@ -53,11 +70,13 @@ def resident_by_mapping(pid):
 
 def record(pid, seconds, path):
     """Records `pid` for `seconds`: {thread name: CPU % of one core} over that time."""
-    before, t0 = thread_seconds(pid), time.monotonic()
+    before, switches, t0 = thread_seconds(pid), thread_switches(pid), time.monotonic()
     subprocess.run(["perf", "record", "-q", "-g", "-F", "499", "-p", str(pid), "-o", path, "--", "sleep",
                     str(seconds)], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    after, wall = thread_seconds(pid), time.monotonic() - t0
-    return {name: 100 * (after[name] - before.get(name, 0.0)) / wall for name in after}
+    after, switched, wall = thread_seconds(pid), thread_switches(pid), time.monotonic() - t0
+    wakeups = {name: tuple((b - a) / wall for a, b in zip(switches.get(name, (0, 0)), switched[name]))
+               for name in switched}
+    return {name: 100 * (after[name] - before.get(name, 0.0)) / wall for name in after}, wakeups
 
 
 def top(path, count, sort):
@@ -87,7 +106,7 @@ def main():
     bench.set_sound(True)
     service = pb.ListService(pb.make_catalogue, {"/clip.ts": clip})
     files = {who: os.path.join(os.path.abspath(args.out), f"perf.{who}.data") for who in ("ours", "mpv")}
-    cpu, memory = {}, {}
+    cpu, memory, wakeups = {}, {}, {}
     try:
         since = time.monotonic()
         program = bench.start_program(service)
@@ -97,7 +116,7 @@ def main():
                 raise RuntimeError("the program did not load its list")
             bench.click_first_channel(service, since)
             time.sleep(5)
-            cpu["ours"] = record(program.pid, args.seconds, files["ours"])
+            cpu["ours"], wakeups["ours"] = record(program.pid, args.seconds, files["ours"])
             memory["ours"] = resident_by_mapping(program.pid)
         finally:
             pb.stop(program)
@@ -108,7 +127,7 @@ def main():
             if not pb.wait_for(lambda: service.asked("/clip.ts", since), 20):
                 raise RuntimeError("mpv did not ask for the stream")
             time.sleep(5)
-            cpu["mpv"] = record(reference.pid, args.seconds, files["mpv"])
+            cpu["mpv"], wakeups["mpv"] = record(reference.pid, args.seconds, files["mpv"])
             memory["mpv"] = resident_by_mapping(reference.pid)
         finally:
             pb.stop(reference)
@@ -121,6 +140,10 @@ def main():
     for who in ("ours", "mpv"):
         threads = sorted(((v, k) for k, v in cpu[who].items() if v >= 0.05), reverse=True)
         print(f"  {who:5s} " + ", ".join(f"{k} {v:.1f}" for v, k in threads))
+    print("wake-ups per second by thread name (voluntary context switches; preemptions beside):")
+    for who in ("ours", "mpv"):
+        threads = sorted(((v, n, k) for k, (v, n) in wakeups[who].items() if v + n >= 0.5), reverse=True)
+        print(f"  {who:5s} " + ", ".join(f"{k} {v:.0f} ({n:.0f})" for v, n, k in threads))
     for sort, title in (("comm", "by thread name"), ("dso", "by library"), ("sym", "by function")):
         ours, theirs = top(files["ours"], args.top, sort), top(files["mpv"], args.top, sort)
         print(f"\n{title}: share of each process's own samples")
