@@ -131,9 +131,10 @@ QByteArray encodeCatalogueLine(const QString& text)
     // escaped. Text that holds one came from a plain item and has no line break; an empty
     // record in front, which a load skips, then keeps its start from being taken as markup.
     QByteArray line;
-    if (needsMarkup(text) && !text.contains(u'"'))
+    const bool markup = needsMarkup(text);  // a look through the whole text: once
+    if (markup && !text.contains(u'"'))
         line = '"' + text.toUtf8() + '"';
-    else if (needsMarkup(text) && !hasLineBreak(text))
+    else if (markup && !hasLineBreak(text))
         line = QString(kRecordSeparator + text).toUtf8();
     else
         line = text.toUtf8();
