@@ -68,7 +68,6 @@ bool measure(const QString& folder, int entries, double goalMs, int runs)
     }
 
     auto table = std::make_unique<cat::MasterTable>();
-    cat::OverflowRows overflow;
     cat::LoadCount count;
     int countries = 0;
     QString text;
@@ -82,7 +81,7 @@ bool measure(const QString& folder, int entries, double goalMs, int runs)
         const double cpuBefore = threadCpuMs();
         {
             cat::ListCountryBox box;
-            count = cat::fillMasterTable(cat::convertM3u(readAll(path)), box, *table, overflow);
+            count = cat::loadMasterTable(cat::convertM3u(readAll(path)), box, *table);
             countries = box.count() - 1;
         }
         const double ours = double(clock.nsecsElapsed()) / 1e6;
@@ -104,13 +103,12 @@ bool measure(const QString& folder, int entries, double goalMs, int runs)
             return false;
     }
 
-    const int listed = std::min(entries, cat::kTableRows);
-    const bool intact = count.accepted == entries && count.rows == listed && text.count(u'}') == entries - 1;
+    const bool intact = count.rows == entries && text.count(u'}') == entries - 1;
     // The conversion's result, so that two builds can be compared at a glance.
     const QByteArray digest =
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     std::printf("playlist: %d entries, %lld bytes, %d listed, %d countries and groups, %d runs, result %s%s\n",
-                count.accepted, static_cast<long long>(bytes.size()), count.rows, countries, runs, digest.constData(),
+                count.rows, static_cast<long long>(bytes.size()), count.rows, countries, runs, digest.constData(),
                 intact ? "" : "  (CONVERSION FAILED)");
     std::printf("  %-36s %10s %10s\n", "", "median ms", "p95 ms");
     std::printf("  %-36s %10.3f %10.3f\n", "read + convert + load", median(pairs.ours), percentile95(pairs.ours));

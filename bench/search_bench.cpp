@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
             const vistrelo::channels::ChannelList& list = form.channels();
             cat::SearchIndex index;
             clock.start();
-            index.rebuild(list.master(), list.masterRows(), list.overflow());
+            index.rebuild(list.master());
             folding.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         search.open();
@@ -134,7 +134,7 @@ int main(int argc, char* argv[])
         search.end();
     }
 
-    const bool complete = form.cnt == cat::kTableRows && mostListed == cat::kTableRows;
+    const bool complete = form.cnt == records && mostListed == records;
     std::printf("search: %d records, %lld bytes, %d runs of %d keystrokes%s\n", records,
                 static_cast<long long>(bytes.size()), runs, keystrokesPerRun, complete ? "" : "  (LIST INCOMPLETE)");
     std::printf("%-44s %10s %10s %10s\n", "", "median ms", "p95 ms", "max ms");

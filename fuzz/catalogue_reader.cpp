@@ -15,25 +15,24 @@ namespace cat = vistrelo::catalogue;
 
 namespace {
 
-// Tables as the main window holds them: allocated once, overwritten in place by each load.
+// Tables kept from one input to the next, as the main window keeps its list between loads.
 cat::MasterTable& table(int which)
 {
     static std::unique_ptr<cat::MasterTable> tables[3];
     auto& t = tables[which];
     if (!t)
         t = std::make_unique<cat::MasterTable>();
-    for (auto& row : *t)
-        row.fill(QString());
     return *t;
 }
 
 // The rows a save writes: row 0, then every row up to the last that holds anything.
 int savedRows(const cat::MasterTable& t)
 {
-    int n = cat::kTableRows;
-    while (n > 1 && std::all_of(t[n - 1].begin(), t[n - 1].end(), [](const QString& c) { return c.isEmpty(); }))
+    int n = int(t.size());
+    while (n > 1 && std::all_of(t[std::size_t(n - 1)].begin(), t[std::size_t(n - 1)].end(),
+                                [](const QString& c) { return c.isEmpty(); }))
         --n;
-    return n;
+    return std::max(n, 1);
 }
 
 }  // namespace
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cat::ListCountryBox box;
     cat::MasterTable& all = table(0);
     const int rows = cat::fillMasterTable(text, box, all);
-    FUZZ_CHECK(rows >= 0 && rows <= cat::kTableRows);
+    FUZZ_CHECK(rows >= 0 && rows <= cat::kMaxListEntries && std::size_t(rows) == all.size());
     FUZZ_CHECK(box.items.first() == cat::kAllCountries);
     QStringList distinct = box.items;
     FUZZ_CHECK(distinct.removeDuplicates() == 0);
@@ -81,10 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cat::MasterTable& again = table(2);
     const int n = savedRows(all);
     const int reloaded = cat::fillMasterTable(reread, freshBox, again);
+    // An empty table is saved as one record of empty fields.
     if (reloaded != n)
         vistrelo::fuzz::fail("saved rows do not load back", QStringLiteral("%1 of %2").arg(reloaded).arg(n));
     for (int i = 0; i < n; ++i) {
-        if (again[i] != all[i])
+        if (again[std::size_t(i)] != (std::size_t(i) < all.size() ? all[std::size_t(i)] : cat::CatalogueRow()))
             vistrelo::fuzz::fail("a saved row loads back changed", QString::number(i));
     }
     return 0;

@@ -60,15 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the update window stores it and the main window reads it.
     const QString reread = cat::readCatalogueItem(cat::encodeCatalogueLine(text));
     cat::ListCountryBox box;
-    cat::OverflowRows overflow;
-    const cat::LoadCount loaded = cat::fillMasterTable(reread, box, table(), overflow);
+    const cat::LoadCount loaded = cat::loadMasterTable(reread, box, table());
     const auto entries = qsizetype(playlist.entries.size());
-    if (loaded.accepted != entries)
+    if (loaded.rows != entries)
         vistrelo::fuzz::fail("records read back differ from the entries",
-                             QStringLiteral("%1 of %2").arg(loaded.accepted).arg(entries));
+                             QStringLiteral("%1 of %2").arg(loaded.rows).arg(entries));
     for (qsizetype i = 0; i < entries; ++i) {
         const cat::M3uEntry& entry = playlist.entries[std::size_t(i)];
-        const cat::CatalogueRow& row = i < cat::kTableRows ? table()[std::size_t(i)] : overflow[std::size_t(i - cat::kTableRows)];
+        const cat::CatalogueRow& row = table()[std::size_t(i)];
         if (row[cat::Column::Address] != storedAddress(entry.address))
             vistrelo::fuzz::fail("a record's address is not its entry's",
                                  QStringLiteral("%1: %2 read back as %3 (UTF-8 in hex)")

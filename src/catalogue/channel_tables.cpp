@@ -86,18 +86,19 @@ bool holdsChannel(const QString& catalogueText)
 
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table)
 {
-    OverflowRows overflow;
-    return fillMasterTable(catalogueText, box, table, overflow).rows;
+    return loadMasterTable(catalogueText, box, table).rows;
 }
 
-LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table, OverflowRows& overflow)
+LoadCount loadMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table)
 {
     const bool firstLoad = box.count() < 2;
-    const bool all = box.selectedText() == kAllCountries;
+    const QString selected = box.selectedText();
+    const bool all = selected == kAllCountries;
     bool include = true;
-    int accepted = 0;
     ListCaps capped;
-    overflow.clear();
+    // Rows of an earlier load are not part of this catalogue: kept, they would be written
+    // back at shutdown as if the list still held them.
+    table.clear();
     std::optional<CountryCollector> countries;
     if (firstLoad)
         countries.emplace(box);
@@ -111,31 +112,43 @@ LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterT
         if (hasCountry(name)) {
             const QString country = countryOf(name);
             if (firstLoad) {
-                if (accepted < kMaxListEntries)
+                if (int(table.size()) < kMaxListEntries)
                     countries->note(country);
             } else {
-                include = all || box.selectedText() == country;
+                include = all || selected == country;
             }
         }
         if (!include)
             continue;
-        if (accepted >= kMaxListEntries) {
+        if (int(table.size()) >= kMaxListEntries) {
             capped.entries = true;
             break;
         }
-        CatalogueRow& row = accepted < kTableRows ? table[static_cast<std::size_t>(accepted)] : overflow.emplace_back();
+        CatalogueRow& row = table.emplace_back();
         for (int c = 0; c < int(row.size()); ++c)
             row[static_cast<std::size_t>(c)] = c < fields.size() ? fields[c].toString() : QString();
-        ++accepted;
     }
     if (countries && !countries->added().isEmpty())
         box.addItems(countries->added());
     capped.groups = countries && countries->full();
-    // Rows of an earlier, longer load are not part of this catalogue: left in place, they
-    // would be written back at shutdown as if the list still held them.
-    for (int r = accepted; r < kTableRows; ++r)
-        table[static_cast<std::size_t>(r)].fill(QString());
-    return {std::min(accepted, kTableRows), accepted, capped};
+    return {int(table.size()), capped};
+}
+
+std::vector<int> countryRows(const MasterTable& table, const QString& country)
+{
+    std::vector<int> rows;
+    const bool all = country == kAllCountries;
+    if (all)
+        rows.reserve(table.size());
+    bool include = true;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const QString& name = table[r][Column::Name];
+        if (!all && hasCountry(name))
+            include = countryOf(name) == country;
+        if (all || include)
+            rows.push_back(static_cast<int>(r));
+    }
+    return rows;
 }
 
 namespace {
@@ -150,41 +163,27 @@ void appendRecord(QString& text, const CatalogueRow& row)
 
 }  // namespace
 
-QString composeCatalogue(const MasterTable& table, int rows, const OverflowRows& overflow)
+QString composeCatalogue(const MasterTable& table, int rows)
 {
-    rows = std::clamp(rows, 1, kTableRows);
+    rows = std::clamp(rows, 1, std::max(1, int(table.size())));
     QString text;
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
             text += kRecordSeparator;
-        appendRecord(text, table[static_cast<std::size_t>(r)]);
-    }
-    for (const CatalogueRow& row : overflow) {
-        text += kRecordSeparator;
-        appendRecord(text, row);
+        appendRecord(text, r < int(table.size()) ? table[static_cast<std::size_t>(r)] : CatalogueRow());
     }
     return text;
 }
 
 QString composeCatalogue(const MasterTable& table)
 {
-    int rows = kTableRows;
+    int rows = int(table.size());
     const auto blank = [](const CatalogueRow& row) {
         return std::all_of(row.begin(), row.end(), [](const QString& cell) { return cell.isEmpty(); });
     };
     while (rows > 1 && blank(table[static_cast<std::size_t>(rows - 1)]))
         --rows;
     return composeCatalogue(table, rows);
-}
-
-QString overflowNotice(int shown, int accepted, QLocale locale)
-{
-    if (accepted <= shown)
-        return {};
-    // The C locale leaves groups out by default; the notice always groups.
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return QStringLiteral("Showing %1 of %2 channels: choose a country to see the others.")
-        .arg(locale.toString(shown), locale.toString(accepted));
 }
 
 QString listCapNotice(ListCaps capped, QLocale locale)
@@ -200,23 +199,54 @@ QString listCapNotice(ListCaps capped, QLocale locale)
     return parts.join(u' ');
 }
 
+ViewRow ViewTable::operator[](std::size_t row) const
+{
+    ViewRow shown;
+    const int position = this->position(static_cast<int>(row));
+    if (position < 0 || !master_ || position >= int(master_->size()))
+        return shown;
+    const CatalogueRow& from = (*master_)[static_cast<std::size_t>(position)];
+    for (std::size_t c = 0; c < 4; ++c)
+        shown[c] = from[c];
+    shown[ViewColumn::MasterRow] = QString::number(position);
+    return shown;
+}
+
+int ViewTable::rowOf(int position) const
+{
+    const auto at = std::lower_bound(positions_.begin(), positions_.end(), position);
+    return at != positions_.end() && *at == position ? int(at - positions_.begin()) : -1;
+}
+
+void ViewTable::reset(const MasterTable& master)
+{
+    master_ = &master;
+    positions_.clear();
+}
+
 int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, ViewTable& view)
 {
-    for (auto& row : view)
-        row.fill(QString());
-    int k = 0;
-    const int rows = std::clamp(cntMaster, 0, kTableRows);
+    view.reset(master);
+    const int rows = std::clamp(cntMaster, 0, int(master.size()));
     for (int i = 0; i < rows; ++i) {
-        const CatalogueRow& from = master[static_cast<std::size_t>(i)];
-        if (showFavorites && from[Column::Favourite] != kFavouriteMarker)
+        if (showFavorites && master[static_cast<std::size_t>(i)][Column::Favourite] != kFavouriteMarker)
             continue;
-        auto& to = view[static_cast<std::size_t>(k)];
-        for (std::size_t c = 0; c < 4; ++c)
-            to[c] = from[c];
-        to[ViewColumn::MasterRow] = QString::number(i);
-        ++k;
+        view.append(i);
     }
-    return k;
+    return view.size();
+}
+
+int rebuildView(const MasterTable& master, const std::vector<int>& rows, bool showFavorites, ViewTable& view)
+{
+    view.reset(master);
+    for (const int i : rows) {
+        if (i < 0 || i >= int(master.size()))
+            continue;
+        if (showFavorites && master[static_cast<std::size_t>(i)][Column::Favourite] != kFavouriteMarker)
+            continue;
+        view.append(i);
+    }
+    return view.size();
 }
 
 int scrollMaximum(int cnt)

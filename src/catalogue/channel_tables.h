@@ -10,6 +10,8 @@
 
 namespace vistrelo::catalogue {
 
+// The rows the list was once cut to. A list this long or shorter behaves as it always did;
+// a longer one is held and shown whole.
 inline constexpr int kTableRows = 2001;
 inline constexpr int kVisibleRows = 7;
 
@@ -43,14 +45,36 @@ struct Fields : std::array<QString, 5> {
 
 // One record as loaded: name, address, type, favourite marker, extras.
 using CatalogueRow = Fields<Column>;
-// Rows of the catalogue as loaded.
-using MasterTable = std::array<CatalogueRow, kTableRows>;
-// Records a load accepted beyond the table's last row, in order: not listed, but kept so
-// that the save writes them back.
-using OverflowRows = std::vector<CatalogueRow>;
+// Every record a load accepted, in catalogue order: one row each.
+using MasterTable = std::vector<CatalogueRow>;
 // One listed row: the four record fields and the master row number.
 using ViewRow = Fields<ViewColumn>;
-using ViewTable = std::array<ViewRow, kTableRows>;
+
+// The rows listed: the master rows they show, in list order. A row is read from its record
+// when asked for, so a list of any length costs one number per row, and a favourite marker
+// set on a record shows at once.
+class ViewTable {
+public:
+    // The row as the table shows it: the record's four fields and the master row number;
+    // empty past the last row listed.
+    ViewRow operator[](std::size_t row) const;
+    // The master row that `row` shows, or -1.
+    int position(int row) const
+    {
+        return row >= 0 && row < size() ? positions_[static_cast<std::size_t>(row)] : -1;
+    }
+    int size() const { return static_cast<int>(positions_.size()); }
+    // The row that shows master row `position`, or -1. The rows are in master order.
+    int rowOf(int position) const;
+
+    // Empties the table, which lists rows of `master` from now on.
+    void reset(const MasterTable& master);
+    void append(int position) { positions_.push_back(position); }
+
+private:
+    const MasterTable* master_ = nullptr;
+    std::vector<int> positions_;
+};
 
 inline const QString kAllCountries = QStringLiteral(" All");
 
@@ -97,9 +121,8 @@ bool holdsChannel(const QString& catalogueText);
 
 // Fills `table` from the catalogue text, collecting countries on a first load (when the
 // box holds " All" alone; each new country once, in the order of first appearance, added
-// in one step) and filtering by the selected one on later loads. The accepted
-// rows are written from row 0, at most kTableRows of them, and the rows after them are
-// emptied. Returns the number written.
+// in one step) and filtering by the selected one on later loads. The table holds the
+// accepted records, every one, and nothing else. Returns their number.
 int fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table);
 
 // Which bounds a list passed.
@@ -110,34 +133,34 @@ struct ListCaps {
 };
 
 struct LoadCount {
-    int rows = 0;      // written to the table
-    int accepted = 0;  // accepted in all, the table's and `overflow`'s
+    int rows = 0;  // accepted, and written to the table
     ListCaps capped;
 };
-// The same, and the accepted records that did not fit go to `overflow` (replacing what
-// it held). Countries are collected, and the filter applied, over every record. At most
-// kMaxListEntries records are accepted and kMaxListGroups countries collected; a record
-// whose country did not fit is listed under " All" only.
-LoadCount fillMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table, OverflowRows& overflow);
+// The same, telling which bounds the list passed. At most kMaxListEntries records are
+// accepted and kMaxListGroups countries collected; a record whose country did not fit is
+// listed under " All" only.
+LoadCount loadMasterTable(const QString& catalogueText, CountryBox& box, MasterTable& table);
+
+// The master rows a later load with `country` selected would accept, in order: a record
+// naming a country is taken when it is that one (every record when it is " All"), and one
+// naming none goes with the record before it (taken when it is the first).
+std::vector<int> countryRows(const MasterTable& table, const QString& country);
 
 // What the list says when it passed a bound; empty when it passed none.
 QString listCapNotice(ListCaps capped, QLocale locale = QLocale());
 
-// The catalogue text of rows 0 to `rows` - 1 (row 0 at least), then of `overflow`: fields
-// joined by "`", the fifth only when it holds something, and rows by "}". Rows without a
-// name are written too: a record is never dropped for what its name lacks.
-QString composeCatalogue(const MasterTable& table, int rows, const OverflowRows& overflow = {});
+// The catalogue text of rows 0 to `rows` - 1 (row 0 at least, empty fields when the table
+// has none): fields joined by "`", the fifth only when it holds something, and rows by "}".
+// Rows without a name are written too: a record is never dropped for what its name lacks.
+QString composeCatalogue(const MasterTable& table, int rows);
 // Every row up to the last one that holds anything.
 QString composeCatalogue(const MasterTable& table);
-
-// What a list that cannot show every accepted record says about it: "Showing 2,001 of
-// 10,873 channels: choose a country to see the others.", the numbers grouped as `locale`
-// groups digits. Empty when every record is shown.
-QString overflowNotice(int shown, int accepted, QLocale locale = QLocale());
 
 // Rebuilds `view` from the first `cntMaster` rows of `master`, favourites only when
 // asked; returns the number of listed rows.
 int rebuildView(const MasterTable& master, int cntMaster, bool showFavorites, ViewTable& view);
+// The same over the master rows `rows` (a country's), in their order.
+int rebuildView(const MasterTable& master, const std::vector<int>& rows, bool showFavorites, ViewTable& view);
 
 // The scroll range for `cnt` listed rows: the last position still shows seven rows.
 int scrollMaximum(int cnt);

@@ -65,7 +65,7 @@ ChannelIdentity ChannelIdentity::of(const ViewRow& row)
 
 int viewRowOf(const ViewTable& view, int cnt, const ChannelIdentity& channel)
 {
-    const int last = std::min(cnt, kTableRows);
+    const int last = std::min(cnt, view.size());
     for (int i = 0; i < last; ++i) {
         if (ChannelIdentity::of(view[static_cast<std::size_t>(i)]) == channel)
             return i;
@@ -117,7 +117,7 @@ void FavouriteMarks::setChoice(const ChannelIdentity& channel, bool favourite)
     entries_.push_back({channel, favourite});
 }
 
-int FavouriteMarks::applyTo(MasterTable& table, int rows, OverflowRows& overflow) const
+int FavouriteMarks::applyTo(MasterTable& table) const
 {
     if (entries_.empty())
         return 0;
@@ -129,10 +129,7 @@ int FavouriteMarks::applyTo(MasterTable& table, int rows, OverflowRows& overflow
         setFavourite(row, *chosen);
         ++changed;
     };
-    const int last = std::min(rows, kTableRows);
-    for (int i = 0; i < last; ++i)
-        apply(table[static_cast<std::size_t>(i)]);
-    for (CatalogueRow& row : overflow)
+    for (CatalogueRow& row : table)
         apply(row);
     return changed;
 }

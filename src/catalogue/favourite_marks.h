@@ -43,9 +43,9 @@ public:
     bool isEmpty() const { return entries_.empty(); }
     int size() const { return static_cast<int>(entries_.size()); }
 
-    // Puts the user's choices on the first `rows` rows of `table` and on `overflow`. Returns
-    // the number of rows whose marker changed.
-    int applyTo(MasterTable& table, int rows, OverflowRows& overflow) const;
+    // Puts the user's choices on every row of `table`. Returns the number of rows whose
+    // marker changed.
+    int applyTo(MasterTable& table) const;
 
     // The file's text: a comment line, then one line per channel, "+" (marked) or "-"
     // (unmarked), the stream address and the name, separated by tabs. Tabs, line breaks and

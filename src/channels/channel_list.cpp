@@ -5,6 +5,24 @@
 namespace cat = vistrelo::catalogue;
 
 namespace vistrelo::channels {
+namespace {
+
+// The real box as a whole-list load sees it: its countries, and " All" selected, so that
+// every record is read whichever country the user chose.
+class WholeListBox final : public cat::CountryBox {
+public:
+    explicit WholeListBox(cat::CountryBox& box) : box_(box) {}
+    int count() const override { return box_.count(); }
+    QString itemText(int index) const override { return box_.itemText(index); }
+    void addItem(const QString& text) override { box_.addItem(text); }
+    void addItems(const QStringList& texts) override { box_.addItems(texts); }
+    QString selectedText() const override { return cat::kAllCountries; }
+
+private:
+    cat::CountryBox& box_;
+};
+
+}  // namespace
 
 bool Channel::playable() const
 {
@@ -14,90 +32,95 @@ bool Channel::playable() const
 ChannelList::ChannelList()
     : master_(std::make_unique<cat::MasterTable>()), view_(std::make_unique<cat::ViewTable>())
 {
+    view_->reset(*master_);
 }
 
 ChannelList::~ChannelList() = default;
 
 cat::LoadCount ChannelList::load(const QString& catalogueText, cat::CountryBox& box)
 {
-    const cat::LoadCount count = cat::fillMasterTable(catalogueText, box, *master_, overflow_);
-    masterRows_ = static_cast<qint16>(count.rows);
-    accepted_ = count.accepted;
+    // A first load lists every record, whatever is selected.
+    const bool firstLoad = box.count() < 2;
+    WholeListBox whole(box);
+    const cat::LoadCount count = cat::loadMasterTable(catalogueText, whole, *master_);
+    country_ = firstLoad ? cat::kAllCountries : box.selectedText();
     caps_ = count.capped;
-    indexStale_ = true;
-    return count;
+    loaded();
+    return {groupRows_, count.capped};
 }
 
 void ChannelList::loadRows(const std::vector<cat::CatalogueRow>& rows)
 {
-    const std::size_t kept = std::min<std::size_t>(rows.size(), cat::kTableRows);
-    for (std::size_t r = 0; r < cat::kTableRows; ++r) {
-        if (r < kept)
-            (*master_)[r] = rows[r];
-        else
-            (*master_)[r].fill(QString());
-    }
-    overflow_.clear();
-    masterRows_ = static_cast<qint16>(kept);
-    accepted_ = static_cast<int>(kept);
+    *master_ = rows;
+    country_ = cat::kAllCountries;
     caps_ = {};
-    indexStale_ = true;
+    loaded();
 }
 
-int ChannelList::fullSize() const
+void ChannelList::loaded()
 {
-    return masterRows_ + static_cast<int>(overflow_.size());
+    countryRows_ = cat::countryRows(*master_, country_);
+    groupRows_ = static_cast<int>(countryRows_.size());
+    indexStale_ = true;
+    // The rows shown until the caller lists the new ones: none, rather than other channels
+    // at the old rows' places.
+    view_->reset(*master_);
+    rows_ = 0;
+    relocate(playing_);
+    relocate(before_);
+    relocate(remembered_);
 }
 
 const cat::CatalogueRow* ChannelList::record(int position) const
 {
-    return cat::recordAt(*master_, masterRows_, overflow_, position);
+    return cat::recordAt(*master_, position);
 }
 
 Channel ChannelList::find(const cat::ChannelIdentity& channel, int position) const
 {
     if (const cat::CatalogueRow* at = record(position); at && cat::ChannelIdentity::of(*at) == channel)
         return {*at, position};
-    for (int p = 0;; ++p) {
-        const cat::CatalogueRow* row = record(p);
-        if (!row)
-            return {};
-        if (cat::ChannelIdentity::of(*row) == channel)
-            return {*row, p};
+    for (int p = 0; p < fullSize(); ++p) {
+        const cat::CatalogueRow& row = (*master_)[static_cast<std::size_t>(p)];
+        if (cat::ChannelIdentity::of(row) == channel)
+            return {row, p};
     }
+    return {};
+}
+
+bool ChannelList::holds(const Channel& channel) const
+{
+    const cat::CatalogueRow* at = record(channel.position);
+    return at && cat::ChannelIdentity::of(*at) == channel.identity();
+}
+
+void ChannelList::relocate(Channel& channel) const
+{
+    if (!channel.valid() || holds(channel))
+        return;
+    // Not in the new list: it keeps its record, and a place past the list's end, where no
+    // row shows it.
+    const Channel now = find(channel.identity());
+    channel.position = now.valid() ? now.position : std::max(fullSize(), channel.position);
 }
 
 QString ChannelList::listNotice() const
 {
-    // A list cut short says so before it says how much of the rest is shown.
-    if (caps_.any())
-        return cat::listCapNotice(caps_);
-    return cat::overflowNotice(masterRows_, accepted_);
-}
-
-void ChannelList::favouritesChanged()
-{
-    for (int r = 0; r < rows_; ++r) {
-        auto& row = (*view_)[static_cast<std::size_t>(r)];
-        if (const cat::CatalogueRow* from = recordOf(r))
-            row[cat::ViewColumn::Favourite] = (*from)[cat::Column::Favourite];
-    }
+    return cat::listCapNotice(caps_);
 }
 
 int ChannelList::showList(bool favourites)
 {
     favourites_ = favourites;
     if (!searching()) {
-        matched_ = 0;
-        rows_ = static_cast<qint16>(cat::rebuildView(*master_, masterRows_, favourites, *view_));
+        rows_ = cat::rebuildView(*master_, countryRows_, favourites, *view_);
         return rows_;
     }
     if (indexStale_) {
-        index_.rebuild(*master_, masterRows_, overflow_);
+        index_.rebuild(*master_);
         indexStale_ = false;
     }
-    rows_ = static_cast<qint16>(
-        cat::rebuildSearchView(*master_, masterRows_, overflow_, index_, searchText_, favourites, *view_, &matched_));
+    rows_ = cat::rebuildSearchView(*master_, index_, searchText_, favourites, *view_);
     return rows_;
 }
 
@@ -108,11 +131,7 @@ void ChannelList::setSearchText(const QString& text)
 
 int ChannelList::positionOf(int viewRow) const
 {
-    if (viewRow < 0 || viewRow >= rows_ || viewRow >= cat::kTableRows)
-        return -1;
-    bool ok = false;
-    const int position = (*view_)[static_cast<std::size_t>(viewRow)][cat::ViewColumn::MasterRow].toInt(&ok);
-    return ok ? position : -1;
+    return viewRow < rows_ ? view_->position(viewRow) : -1;
 }
 
 const cat::CatalogueRow* ChannelList::recordOf(int viewRow) const
@@ -143,32 +162,18 @@ int ChannelList::viewRowOfNumber(int number) const
         return -1;
     if (!searching())
         return number <= rows_ ? number - 1 : -1;
-    for (int r = 0; r < rows_; ++r) {
-        if (channelNumber(r) == number)
-            return r;
-    }
-    return -1;
+    return view_->rowOf(number - 1);
 }
 
 int ChannelList::viewRowOf(const Channel& channel) const
 {
     if (!channel.valid())
         return -1;
-    const cat::ChannelIdentity identity = channel.identity();
-    const int rows = std::min<int>(rows_, cat::kTableRows);
-    // Where it was, if the list has not changed; else wherever the list shows it now.
-    const QString position = QString::number(channel.position);
-    for (int r = 0; r < rows; ++r) {
-        const cat::ViewRow& row = (*view_)[static_cast<std::size_t>(r)];
-        if (row[cat::ViewColumn::MasterRow] == position && cat::ChannelIdentity::of(row) == identity)
-            return r;
-    }
-    return cat::viewRowOf(*view_, rows, identity);
-}
-
-QString ChannelList::notice() const
-{
-    return searching() ? cat::searchOverflowNotice(rows_, matched_) : listNotice();
+    // Where it was, if the list has not changed; else wherever the list holds it now.
+    if (holds(channel))
+        return view_->rowOf(channel.position);
+    const Channel now = find(channel.identity());
+    return now.valid() ? view_->rowOf(now.position) : -1;
 }
 
 Channel ChannelList::resolved(const Channel& channel) const
@@ -191,7 +196,7 @@ void ChannelList::start(const Channel& channel, Reveal reveal)
     if (!playing_.valid() || playing_.identity() != now.identity())
         before_ = playing_;
     playing_ = now;
-    remembered_.reset();
+    remembered_ = {};
     emit started(playing_, reveal);
 }
 
@@ -212,12 +217,40 @@ bool ChannelList::startBefore(Reveal reveal)
     return true;
 }
 
+Channel ChannelList::neighbour(int delta, int firstShown) const
+{
+    const int lit = litRow();
+    if (lit >= 0)
+        return channelOf(lit + delta);
+    // Playing, but not in the rows shown: its neighbour in the whole list.
+    if (playing_.valid() && holds(playing_)) {
+        const int position = playing_.position + delta;
+        const cat::CatalogueRow* row = record(position);
+        return row ? Channel{*row, position} : Channel{};
+    }
+    return channelOf(firstShown);
+}
+
+bool ChannelList::step(int delta, int firstShown, Reveal reveal)
+{
+    const Channel channel = neighbour(delta, firstShown);
+    if (!channel.valid())
+        return false;
+    start(channel, reveal);
+    return true;
+}
+
+void ChannelList::remember(const cat::ChannelIdentity& channel)
+{
+    remembered_ = find(channel);
+}
+
 int ChannelList::litRow() const
 {
     if (playing_.valid())
-        return viewRowOf(playing_);
-    if (remembered_)
-        return cat::viewRowOf(*view_, std::min<int>(rows_, cat::kTableRows), *remembered_);
+        return holds(playing_) ? view_->rowOf(playing_.position) : -1;
+    if (remembered_.valid() && holds(remembered_))
+        return view_->rowOf(remembered_.position);
     return -1;
 }
 

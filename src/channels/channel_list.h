@@ -26,9 +26,10 @@ struct Channel {
 // it (a key), to show it first when hidden (a media key), or to show it first (resume).
 enum class Reveal { Stay, Nearest, Top, First };
 
-// The channel list: the master table and the records past its last row, the rows shown
-// (country filter applied by the load, search, favourites), and the channel playing with
-// the one before it. Every way of starting a channel goes through start().
+// The channel list: every record the catalogue holds (the whole list), the country chosen,
+// the rows shown (the country's, the favourites, or a search's matches from the whole list),
+// and the channel playing with the one before it. Every way of starting a channel goes
+// through start().
 class ChannelList : public QObject {
     Q_OBJECT
 
@@ -36,30 +37,31 @@ public:
     ChannelList();
     ~ChannelList() override;
 
-    // --- The whole list, as the last load accepted it.
+    // --- The whole list, as the last load read it.
+    // Reads every record (countries are collected on a first load) and chooses the country
+    // the box has selected.
     catalogue::LoadCount load(const QString& catalogueText, catalogue::CountryBox& box);
     // Replaces the list with `rows` (the test channels of a missing file).
     void loadRows(const std::vector<catalogue::CatalogueRow>& rows);
     catalogue::MasterTable& master() { return *master_; }
     const catalogue::MasterTable& master() const { return *master_; }
-    catalogue::OverflowRows& overflow() { return overflow_; }
-    const catalogue::OverflowRows& overflow() const { return overflow_; }
-    // Rows in the master table; a reference, which the window shows as it is.
-    const qint16& masterRows() const { return masterRows_; }
-    int accepted() const { return accepted_; }
-    // Records in the whole list, the table's and those past it.
-    int fullSize() const;
+    // Records of the country chosen (all of them for " All"); a reference, which the window
+    // shows as it is.
+    const int& masterRows() const { return groupRows_; }
+    // The country chosen by the last load: " All" for none.
+    const QString& country() const { return country_; }
+    bool countryChosen() const { return country_ != catalogue::kAllCountries; }
+    // Records in the whole list.
+    int fullSize() const { return static_cast<int>(master_->size()); }
     const catalogue::CatalogueRow* record(int position) const;
     // The whole list's channel that `channel` names, preferring its own place; invalid for none.
     Channel find(const catalogue::ChannelIdentity& channel, int position = -1) const;
-    // What the list says when it cannot show every record; empty when it shows all.
+    // What the list says when it passed a bound; empty when it passed none.
     QString listNotice() const;
-    // The favourite markers of the whole list changed: the rows shown take them over.
-    void favouritesChanged();
 
     // --- The rows shown.
-    // Rebuilds them: the favourites alone when asked; while searching, the matches only.
-    // Returns the number of rows shown.
+    // Rebuilds them: the country's rows, its favourites alone when asked; while searching,
+    // the matches from the whole list (favourites only when asked). Returns the rows shown.
     int showList(bool favourites);
     bool favouritesShown() const { return favourites_; }
     // The text searched for; empty ends the search. The caller shows the list again.
@@ -67,7 +69,7 @@ public:
     bool searching() const { return !searchText_.isEmpty(); }
     const catalogue::ViewTable& view() const { return *view_; }
     // Rows shown; a reference, which the window shows as it is.
-    const qint16& rows() const { return rows_; }
+    const int& rows() const { return rows_; }
     // The whole list's place of a row shown, or -1.
     int positionOf(int viewRow) const;
     const catalogue::CatalogueRow* recordOf(int viewRow) const;
@@ -79,8 +81,8 @@ public:
     int viewRowOfNumber(int number) const;
     // The row showing `channel`, at its own place first; -1 when none does.
     int viewRowOf(const Channel& channel) const;
-    // The scroll bar's tool tip: the load's notice, or how many matches a search could not show.
-    QString notice() const;
+    // The scroll bar's tool tip.
+    QString notice() const { return listNotice(); }
 
     // --- The channel playing.
     // The one way a channel starts. It becomes the channel playing, and the one playing until
@@ -92,11 +94,17 @@ public:
     bool startRow(int viewRow, Reveal reveal);
     // Starts the channel before, listed or not; false when there is none.
     bool startBefore(Reveal reveal);
+    // The channel `delta` places from the one playing (Up is -1, Down +1): in the rows shown
+    // while they hold it, else in the whole list. With none playing (or one the list no
+    // longer holds), the row `firstShown` (the top of the rows in view). Invalid past either end.
+    Channel neighbour(int delta, int firstShown) const;
+    // Starts that channel; false when there is none.
+    bool step(int delta, int firstShown, Reveal reveal);
     const Channel& playing() const { return playing_; }
     const Channel& before() const { return before_; }
     // Until a channel starts in this run, the lit row is that of the channel played last
     // in the one before.
-    void remember(const catalogue::ChannelIdentity& channel) { remembered_ = channel; }
+    void remember(const catalogue::ChannelIdentity& channel);
     // The row whose number is lit: the channel playing's (or the remembered one's); -1 when
     // the rows shown do not hold it.
     int litRow() const;
@@ -106,22 +114,26 @@ signals:
 
 private:
     Channel resolved(const Channel& channel) const;
+    // Whether the whole list holds `channel` at its place.
+    bool holds(const Channel& channel) const;
+    // After a load: each channel kept moves to where the list now holds it.
+    void relocate(Channel& channel) const;
+    void loaded();
 
     std::unique_ptr<catalogue::MasterTable> master_;
-    catalogue::OverflowRows overflow_;
-    qint16 masterRows_ = 0;
-    int accepted_ = 0;
+    QString country_ = catalogue::kAllCountries;
+    std::vector<int> countryRows_;  // the master rows of the country chosen
+    int groupRows_ = 0;
     catalogue::ListCaps caps_;  // the bounds the last load passed
     std::unique_ptr<catalogue::ViewTable> view_;
-    qint16 rows_ = 0;
+    int rows_ = 0;
     bool favourites_ = false;
     QString searchText_;
     catalogue::SearchIndex index_;
     bool indexStale_ = true;
-    int matched_ = 0;
     Channel playing_;
     Channel before_;
-    std::optional<catalogue::ChannelIdentity> remembered_;
+    Channel remembered_;
 };
 
 }  // namespace vistrelo::channels

@@ -7,8 +7,15 @@
 
 class Form1;
 class QKeyEvent;
+class QWidget;
 
 namespace vistrelo {
+
+// Whether the channel keys act now: `mainWindow` is the active window, and no dialog, menu
+// or text field (other than one marked with kChannelKeysField) has the focus.
+bool channelKeysApply(const QWidget* mainWindow);
+// The property that marks a text field whose keys the channel keyboard sorts out itself.
+inline constexpr char kChannelKeysField[] = "vistreloChannelKeysField";
 
 class NumberOverlay;
 namespace channels {

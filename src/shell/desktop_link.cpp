@@ -55,8 +55,10 @@ desktop::NowPlaying DesktopLink::nowPlaying() const
         if (const logos::LogoPictures* logo = form_.channelLogos().picturesOf(chosen.record))
             now.setLogo(logo->file);
     }
-    now.canGoNext = row + 1 < form_.cnt;
-    now.canGoPrevious = row > 0;
+    // As Up and Down: from the channel playing, in the rows shown or else the whole list;
+    // with none, the list's first channel.
+    now.canGoNext = channels_.neighbour(+1, 0).valid();
+    now.canGoPrevious = (chosen.valid() || row >= 0) && channels_.neighbour(-1, 0).valid();
     return now;
 }
 
@@ -67,14 +69,13 @@ void DesktopLink::choose(int row)
 
 void DesktopLink::next()
 {
-    choose(channels_.litRow() + 1);
+    channels_.step(+1, 0, channels::Reveal::Top);
 }
 
 void DesktopLink::previous()
 {
-    const int row = channels_.litRow();
-    if (row > 0)
-        choose(row - 1);
+    if (channels_.playing().valid() || channels_.litRow() >= 0)
+        channels_.step(-1, 0, channels::Reveal::Top);
 }
 
 void DesktopLink::stop()

@@ -125,9 +125,9 @@ public:
     // Puts `mixer` behind the volume panel instead of the system's ALSA mixer.
     void setVolumeMixer(std::shared_ptr<vistrelo::volume::Mixer> mixer);
 
-    // Rows in the master table, and rows listed: the channel list's own counts.
-    const qint16& cntMaster;
-    const qint16& cnt;
+    // Records of the country chosen, and rows listed: the channel list's own counts.
+    const int& cntMaster;
+    const int& cnt;
 
     // Controls, by their design names.
     Player* ShockwaveFlash1 = nullptr;

@@ -70,6 +70,7 @@ void Form1::loadChannelsFromFile()
         lumoButtons_H1[static_cast<std::size_t>(i)]->setEnabled(false);
     guideChannelsLoaded();
     VScroll1->setToolTip(listNotice());
+    search().countryChosen(channels_->countryChosen() ? channels_->country() : QString());
 }
 
 QString Form1::listNotice() const
@@ -81,7 +82,7 @@ void Form1::saveToFile()
 {
     QString error;
     switch (cat::replaceCatalogueFile(catalogueFile(),
-                                      cat::composeCatalogue(channels_->master(), cntMaster, channels_->overflow()),
+                                      cat::composeCatalogue(channels_->master(), channels_->fullSize()),
                                       &error)) {
     case cat::SaveResult::Saved:
         break;
@@ -142,8 +143,7 @@ void Form1::VScroll1_Change()
     for (int k = 0; k < cat::kVisibleRows; ++k) {
         const int r = v + k;
         const auto at = static_cast<std::size_t>(k);
-        lumoButtons_H1[at]->setCaption(
-            r < cat::kTableRows ? channelCaption(view[static_cast<std::size_t>(r)][cat::ViewColumn::Name]) : QString());
+        lumoButtons_H1[at]->setCaption(channelCaption(view[static_cast<std::size_t>(r)][cat::ViewColumn::Name]));
         lumoButtons_H1[at]->setTag(QString::number(r));
         Label1[at]->setText(numberText(*channels_, r));
     }

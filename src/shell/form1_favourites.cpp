@@ -111,12 +111,12 @@ void Form1::applyFavouriteMarks()
 {
     if (!marks_)
         marks_ = cat::FavouriteMarks::readFile(marksFile());
-    marks_->applyTo(channels_->master(), cntMaster, channels_->overflow());
+    marks_->applyTo(channels_->master());
 }
 
 std::optional<bool> Form1::isFavouriteChannel(const cat::ChannelIdentity& channel) const
 {
-    // Records past the table count too: a search lists and plays them.
+    // Every record counts, those of other countries too: a search lists and plays them.
     const vistrelo::channels::Channel found = channels_->find(channel);
     if (!found.valid())
         return std::nullopt;
@@ -128,9 +128,8 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
     if (!marks_)
         marks_ = cat::FavouriteMarks::readFile(marksFile());
     marks_->setChoice(channel, favourite);
-    // Every row of the channel, listed or not, and the list's copy of them.
-    marks_->applyTo(channels_->master(), cntMaster, channels_->overflow());
-    channels_->favouritesChanged();
+    // Every row of the channel, listed or not; the rows shown read them from there.
+    marks_->applyTo(channels_->master());
 
     QString error;
     if (!marks_->saveChoice(marksFile(), channel, &error))
@@ -167,7 +166,7 @@ QMenu* Form1::channelMenu(int Index)
     bool ok = false;
     const int r = lumoButtons_H1[static_cast<std::size_t>(Index)]->Tag().toInt(&ok);
     if (ok && r >= 0 && r < cnt) {
-        const cat::ViewRow& row = channels_->view()[static_cast<std::size_t>(r)];
+        const cat::ViewRow row = channels_->view()[static_cast<std::size_t>(r)];
         const cat::ChannelIdentity channel = cat::ChannelIdentity::of(row);
         const bool favourite = cat::isFavourite(row);
         channelMenu_->addAction(favourite ? QStringLiteral("Remove from favourites")

@@ -34,7 +34,7 @@ guide::ChannelKey Form1::guideChannel(const cat::CatalogueRow& record)
 
 guide::ChannelKey Form1::guideChannel(int position) const
 {
-    // A search lists records past the table's last row too.
+    // A search lists records of every country.
     const cat::CatalogueRow* record = channels_->record(position);
     return record ? guideChannel(*record) : guide::ChannelKey();
 }
@@ -43,9 +43,11 @@ void Form1::guideChannelsLoaded()
 {
     guide_->guide().setHeaderSources(vistrelo::update::readPlaylistGuideSetting());
     QList<guide::ChannelKey> channels;
-    channels.reserve(cntMaster);
-    for (int i = 0; i < cntMaster; ++i)
-        channels.append(guideChannel(i));
+    // Every record of the whole list: a search, Up/Down and the media keys reach them all.
+    const vistrelo::catalogue::MasterTable& records = channels_->master();
+    channels.reserve(qsizetype(records.size()));
+    for (const vistrelo::catalogue::CatalogueRow& record : records)
+        channels.append(guideChannel(record));
     guide_->setChannels(channels);
 }
 

@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
 
@@ -19,6 +22,21 @@ namespace cat = vistrelo::catalogue;
 namespace win = vistrelo::window;
 
 namespace vistrelo {
+
+bool channelKeysApply(const QWidget* mainWindow)
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    if (QApplication::activeWindow() != mainWindow)
+        return false;
+    // A text field takes its own keys; the search field's are sorted out by keyAction.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() != mainWindow)
+        return false;
+    const bool typing = qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus)
+                        || qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus);
+    return !typing || focus->property(kChannelKeysField).toBool();
+}
 
 ChannelKeyboard::ChannelKeyboard(Form1& form) : form_(form), channels_(form.channels())
 {
@@ -38,12 +56,15 @@ bool ChannelKeyboard::ours(QObject* watched) const
 {
     // A key event reaches its window first and then the focused control; taking it at the
     // window sees each press once, before any control. The picture's window is a child of
-    // the main window's; popups, menus and message boxes are windows of their own.
+    // the main window's; popups, menus, dialogs and message boxes are windows of their own
+    // (transient for it, not its children): their keys are theirs.
     if (!watched->isWindowType() || form_.isUnloaded())
         return false;
     const QWindow* top = form_.windowHandle();
     const auto* window = static_cast<const QWindow*>(watched);
-    return top && (window == top || top->isAncestorOf(window));
+    if (!top || (window != top && !top->isAncestorOf(window, QWindow::ExcludeTransients)))
+        return false;
+    return channelKeysApply(&form_);
 }
 
 win::KeyPlace ChannelKeyboard::placeOf(const QWidget* focus) const
@@ -134,9 +155,9 @@ bool ChannelKeyboard::perform(win::KeyAction action, const QKeyEvent& event)
 
 void ChannelKeyboard::step(int delta)
 {
-    const int playing = channels_.litRow();
-    // Nothing playing in this list: the first channel the buttons show.
-    channels_.startRow(playing < 0 ? form_.VScroll1->value() : playing + delta, channels::Reveal::Nearest);
+    // From the channel playing, in the rows shown or else in the whole list; with none
+    // playing, the first channel the buttons show.
+    channels_.step(delta, form_.VScroll1->value(), channels::Reveal::Nearest);
 }
 
 void ChannelKeyboard::playBefore()
@@ -169,18 +190,22 @@ void ChannelKeyboard::playNumber()
     const int number = digits_.toInt();
     digits_.clear();
     SearchPanel& search = form_.search();
-    int row = channels_.viewRowOfNumber(number);
-    // A number the search does not list: the whole list again, where it is.
-    if (row < 0 && search.active() && number <= channels_.fullSize()) {
-        search.end();
-        row = channels_.viewRowOfNumber(number);
-    }
-    if (row < 0) {
-        overlay_->showFor(QStringLiteral("No channel %1").arg(number), kNumberPauseMs);
+    const int row = channels_.viewRowOfNumber(number);
+    if (row >= 0) {
+        overlay_->hide();
+        channels_.startRow(row, channels::Reveal::Nearest);
         return;
     }
-    overlay_->hide();
-    channels_.startRow(row, channels::Reveal::Nearest);
+    // A search numbers channels by their place in the whole list: one it does not list
+    // plays from there, and the list as before the search comes back.
+    if (search.active() && number <= channels_.fullSize()) {
+        const channels::Channel channel{*channels_.record(number - 1), number - 1};
+        overlay_->hide();
+        search.end();
+        channels_.start(channel, channels::Reveal::Nearest);
+        return;
+    }
+    overlay_->showFor(QStringLiteral("No channel %1").arg(number), kNumberPauseMs);
 }
 
 void ChannelKeyboard::cancelNumber()

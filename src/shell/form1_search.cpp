@@ -2,6 +2,7 @@
 #include "shell/search_panel.h"
 
 #include "buttons/lumo_buttons_h.h"
+#include "shell/channel_keyboard.h"
 #include "shell/form1.h"
 
 #include <QEvent>
@@ -17,9 +18,9 @@ namespace vistrelo {
 SearchPanel::SearchPanel(Form1& form) : form_(form), channels_(form.channels())
 {
     field_ = new QLineEdit(&form);
-    field_->setPlaceholderText(QStringLiteral("Search channels"));
-    field_->setToolTip(QStringLiteral("Search channels (Esc ends the search)"));
+    countryChosen({});
     field_->setClearButtonEnabled(true);
+    field_->setProperty(kChannelKeysField, true);
     field_->hide();
     connect(field_, &QLineEdit::textChanged, this, &SearchPanel::textChanged);
     field_->installEventFilter(this);
@@ -75,6 +76,17 @@ void SearchPanel::end()
     if (playing >= 0 && (playing < first || playing >= first + cat::kVisibleRows))
         first = std::min(playing, cat::scrollMaximum(rows));
     form_.showListFrom(first);
+}
+
+void SearchPanel::countryChosen(const QString& country)
+{
+    if (country.isEmpty()) {
+        field_->setPlaceholderText(QStringLiteral("Search channels"));
+        field_->setToolTip(QStringLiteral("Search channels (Esc ends the search)"));
+        return;
+    }
+    field_->setPlaceholderText(QStringLiteral("Search all channels, not only %1").arg(country));
+    field_->setToolTip(QStringLiteral("Searches all channels, not only %1 (Esc ends the search)").arg(country));
 }
 
 void SearchPanel::textChanged(const QString& text)

@@ -14,8 +14,8 @@ class ChannelList;
 
 // The catalogue's search: a field above the channel buttons; while it holds text the list
 // shows only the channels whose name contains it, ignoring case and accents, from the
-// whole list the last load accepted (past the table's last row too, the country filter
-// already applied), and each number label keeps the channel's position in that list.
+// whole list (every country, whichever is chosen), and each number label keeps the
+// channel's position in that list.
 class SearchPanel : public QObject {
     Q_OBJECT
 
@@ -31,6 +31,9 @@ public:
     void open(const QString& typed = {});
     // Hides the field and lists the channels as before the search.
     void end();
+    // The country the list is limited to, empty for none: the field then says that a
+    // search covers every country.
+    void countryChosen(const QString& country);
 
     // What the scroll bar's tool tip says: the load's notice, or how many matches a
     // search could not list.

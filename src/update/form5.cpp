@@ -127,8 +127,7 @@ void Form5::catalogueArrived(const QByteArray& answer)
     host_.loadChannelsFromFile();
     host_.loadChannels(false);
     host_.listLoaded();
-    // A list longer than the window's table says so rather than hiding the rest; one longer
-    // than any list is kept says that first.
+    // A list longer than any list that is kept says so.
     const QString notice = conversionCapped_ ? vistrelo::catalogue::listCapNotice({.entries = true}) : host_.listNotice();
     if (updated && !notice.isEmpty())
         Label1->setText(notice);

@@ -73,7 +73,7 @@ const NameFieldCase kNameFieldCases[] = {
 
 TEST(ChannelNames, EveryReaderTakesTheTrimmedNameBeforeTheCountry)
 {
-    auto master = std::make_unique<cat::MasterTable>();
+    auto master = std::make_unique<cat::MasterTable>(std::size(kNameFieldCases));
     int rows = 0;
     for (const NameFieldCase& c : kNameFieldCases) {
         (*master)[static_cast<std::size_t>(rows)][cat::Column::Name] = QString::fromUtf16(c.field);
@@ -81,7 +81,7 @@ TEST(ChannelNames, EveryReaderTakesTheTrimmedNameBeforeTheCountry)
         ++rows;
     }
     cat::SearchIndex index;
-    index.rebuild(*master, rows, {});
+    index.rebuild(*master);
     for (int i = 0; i < rows; ++i) {
         const NameFieldCase& c = kNameFieldCases[i];
         const QString name = QString::fromUtf16(c.name);
@@ -91,25 +91,23 @@ TEST(ChannelNames, EveryReaderTakesTheTrimmedNameBeforeTheCountry)
     }
 }
 
-// A loaded list: the master table, the records past it and the folded index.
+// A loaded list: the master table and the folded index.
 struct LoadedList {
     std::unique_ptr<cat::MasterTable> master = std::make_unique<cat::MasterTable>();
-    cat::OverflowRows overflow;
     int rows = 0;
     cat::SearchIndex index;
     std::unique_ptr<cat::ViewTable> view = std::make_unique<cat::ViewTable>();
 
     LoadedList(const QString& text, cat::ListCountryBox& box)
     {
-        rows = cat::fillMasterTable(text, box, *master, overflow).rows;
-        index.rebuild(*master, rows, overflow);
+        rows = cat::fillMasterTable(text, box, *master);
+        index.rebuild(*master);
     }
 
     // The names listed for `text`, each with its position in the full list.
-    QStringList search(const QString& text, bool favouritesOnly = false, int* matched = nullptr)
+    QStringList search(const QString& text, bool favouritesOnly = false)
     {
-        const int listed =
-            cat::rebuildSearchView(*master, rows, overflow, index, text, favouritesOnly, *view, matched);
+        const int listed = cat::rebuildSearchView(*master, index, text, favouritesOnly, *view);
         QStringList out;
         for (int r = 0; r < listed; ++r)
             out << (*view)[size_t(r)][cat::ViewColumn::Name] + u'@' + (*view)[size_t(r)][cat::ViewColumn::MasterRow];
@@ -162,7 +160,7 @@ TEST(ChannelSearch, ListsTheMatchingChannelsWithTheirPositionInTheFullList)
     }
 }
 
-TEST(ChannelSearch, ReachesPastTheTablesLastRowAndKeepsTheRowsWhole)
+TEST(ChannelSearch, ReachesPastTheOldTablesLastRowAndKeepsTheRowsWhole)
 {
     QStringList records;
     for (int i = 0; i < 2500; ++i)
@@ -170,41 +168,33 @@ TEST(ChannelSearch, ReachesPastTheTablesLastRowAndKeepsTheRowsWhole)
     records[2300] = QStringLiteral("Zébra;Kenya`http://127.0.0.1:9/zebra`x`1`tvg-id=zebra.ke");
     cat::ListCountryBox box;
     LoadedList list(records.join(u'}'), box);
-    ASSERT_EQ(list.rows, cat::kTableRows);
-    ASSERT_EQ(list.overflow.size(), 499u);
+    ASSERT_EQ(list.rows, 2500);
 
     EXPECT_EQ(list.search(QStringLiteral("ZEBRA")), QStringList{"Zébra;Kenya@2300"});
-    const auto& row = (*list.view)[0];
+    const cat::ViewRow row = (*list.view)[0];
     EXPECT_EQ(row[cat::ViewColumn::Address], "http://127.0.0.1:9/zebra");
     EXPECT_EQ(row[cat::ViewColumn::Type], "x");
     EXPECT_EQ(row[cat::ViewColumn::Favourite], "1");
-    // The record behind a position past the table, with its extras.
-    const cat::CatalogueRow* record = cat::recordAt(*list.master, list.rows, list.overflow, 2300);
+    // The record behind a position, with its extras.
+    const cat::CatalogueRow* record = cat::recordAt(*list.master, 2300);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ((*record)[cat::Column::Extras], "tvg-id=zebra.ke");
-    EXPECT_EQ(cat::recordAt(*list.master, list.rows, list.overflow, 2500), nullptr);
-    EXPECT_EQ(cat::recordAt(*list.master, list.rows, list.overflow, -1), nullptr);
+    EXPECT_EQ(cat::recordAt(*list.master, 2500), nullptr);
+    EXPECT_EQ(cat::recordAt(*list.master, -1), nullptr);
     // Rows left from a longer search are emptied.
     EXPECT_TRUE((*list.view)[1][cat::ViewColumn::Name].isEmpty());
 }
 
-TEST(ChannelSearch, ListsAtMostTheViewsRowsAndSaysHowManyMatched)
+TEST(ChannelSearch, ListsEveryMatch)
 {
     QStringList records;
     for (int i = 0; i < 3000; ++i)
         records << QStringLiteral("Channel %1`http://127.0.0.1:9/%1``").arg(i);
     cat::ListCountryBox box;
     LoadedList list(records.join(u'}'), box);
-    int matched = 0;
-    const QStringList listed = list.search(QStringLiteral("chan"), false, &matched);
-    EXPECT_EQ(listed.size(), cat::kTableRows);
-    EXPECT_EQ(matched, 3000);
-    EXPECT_EQ(listed.last(), "Channel 2000@2000");
-    EXPECT_EQ(cat::searchOverflowNotice(cat::kTableRows, matched, QLocale::c()),
-              "Showing 2,001 of 3,000 matches: type more to narrow the search.");
-    EXPECT_EQ(cat::searchOverflowNotice(5, 5, QLocale::c()), "");
-
-    // Past the table the positions go on from its last row.
+    const QStringList listed = list.search(QStringLiteral("chan"));
+    EXPECT_EQ(listed.size(), 3000);
+    EXPECT_EQ(listed.last(), "Channel 2999@2999");
     EXPECT_EQ(list.search(QStringLiteral("channel 2999")), QStringList{"Channel 2999@2999"});
 }
 
@@ -213,10 +203,8 @@ TEST(ChannelSearch, AnEmptyIndexListsNothing)
     cat::SearchIndex index;
     auto master = std::make_unique<cat::MasterTable>();
     auto view = std::make_unique<cat::ViewTable>();
-    (*view)[0][cat::ViewColumn::Name] = "left over";
-    int matched = -1;
-    EXPECT_EQ(cat::rebuildSearchView(*master, 0, {}, index, u"", false, *view, &matched), 0);
-    EXPECT_EQ(matched, 0);
+    EXPECT_EQ(cat::rebuildSearchView(*master, index, u"", false, *view), 0);
+    EXPECT_EQ(view->size(), 0);
     EXPECT_TRUE((*view)[0][cat::ViewColumn::Name].isEmpty());
 }
 

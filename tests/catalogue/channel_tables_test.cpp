@@ -78,7 +78,7 @@ TEST(MasterTable, ManyCountriesAreCollectedOnceEachInOrderInOneStep)
     }
     CountingCountryBox box;
     auto table = std::make_unique<cat::MasterTable>();
-    EXPECT_EQ(cat::fillMasterTable(records.join(u'}'), box, *table), cat::kTableRows);
+    EXPECT_EQ(cat::fillMasterTable(records.join(u'}'), box, *table), 2 * kCountries);
     EXPECT_EQ(box.inner.items, expected);
     EXPECT_EQ(box.batchAdds, 1);
     EXPECT_EQ(box.singleAdds, 0);
@@ -223,22 +223,24 @@ TEST(MasterTable, ShorterLoadLeavesNothingOfTheLongerOneBehind)
     EXPECT_EQ(cat::composeCatalogue(table), "```");
 }
 
-TEST(MasterTable, RowsPastTheTableAreIgnored)
+TEST(MasterTable, RowsPastTheOldTableSizeAreKept)
 {
     QStringList records;
     for (int i = 0; i < 2500; ++i)
         records << QStringLiteral("C%1`http://h/%1``").arg(i);
     cat::ListCountryBox box;
     const Loaded loaded = load(records.join(u'}'), box);
-    EXPECT_EQ(loaded.rows, cat::kTableRows);
+    EXPECT_EQ(loaded.rows, 2500);
+    ASSERT_EQ(loaded.table->size(), 2500u);
     EXPECT_EQ((*loaded.table)[2000][cat::Column::Name], "C2000");
+    EXPECT_EQ((*loaded.table)[2499][cat::Column::Name], "C2499");
 }
 
 // A row without a name is a record all the same: a save that stopped there lost every
 // record after it.
 TEST(MasterTable, SaveKeepsRowsWithoutNames)
 {
-    cat::MasterTable table;
+    cat::MasterTable table(5);
     table[0] = {"A", "u0", "", ""};
     table[1] = {"B", "u1", "r", "1"};
     table[2] = {"C", "", "", ""};
@@ -253,7 +255,7 @@ TEST(MasterTable, SaveKeepsRowsWithoutNames)
     EXPECT_EQ(cat::composeCatalogue(empty, 0), "```");
 }
 
-TEST(MasterTable, RecordsPastTheTableAreKeptInOrderAndSavedAfterIt)
+TEST(MasterTable, EveryRecordIsKeptInOrderAndSavedAsRead)
 {
     QStringList records;
     for (int i = 0; i < 10873; ++i)
@@ -262,34 +264,49 @@ TEST(MasterTable, RecordsPastTheTableAreKeptInOrderAndSavedAfterIt)
     const QString text = records.join(u'}');
     cat::ListCountryBox box;
     cat::MasterTable table;
-    cat::OverflowRows overflow;
-    const cat::LoadCount count = cat::fillMasterTable(text, box, table, overflow);
-    EXPECT_EQ(count.rows, cat::kTableRows);
-    EXPECT_EQ(count.accepted, 10873);
-    ASSERT_EQ(overflow.size(), 10873u - cat::kTableRows);
-    EXPECT_EQ(overflow.front()[cat::Column::Name], "C2001;Land2");
-    // Countries come from every record, not only the listed ones.
+    const cat::LoadCount count = cat::loadMasterTable(text, box, table);
+    EXPECT_EQ(count.rows, 10873);
+    ASSERT_EQ(table.size(), 10873u);
+    EXPECT_EQ(table[2001][cat::Column::Name], "C2001;Land2");
+    EXPECT_EQ(table[5000][cat::Column::Extras], "tvg-id=x");
+    // Countries come from every record.
     EXPECT_EQ(box.items.size(), 12);
     EXPECT_EQ(box.items.last(), "Land10");
-    EXPECT_EQ(cat::composeCatalogue(table, count.rows, overflow), text);
+    EXPECT_EQ(cat::composeCatalogue(table, count.rows), text);
+    EXPECT_EQ(cat::composeCatalogue(table), text);
 
-    // A filter reaches past the table too.
+    // A filter reaches the end of the list, and chooses what countryRows() chooses.
+    const std::vector<int> land10 = cat::countryRows(table, "Land10");
     box.selected = box.items.indexOf("Land10");
-    const cat::LoadCount late = cat::fillMasterTable(text, box, table, overflow);
-    EXPECT_EQ(late.accepted, 873);
-    EXPECT_EQ(table[0][cat::Column::Name], "C10000;Land10");
-    EXPECT_TRUE(overflow.empty());
+    cat::MasterTable filtered;
+    EXPECT_EQ(cat::loadMasterTable(text, box, filtered).rows, 873);
+    EXPECT_EQ(filtered[0][cat::Column::Name], "C10000;Land10");
+    ASSERT_EQ(land10.size(), 873u);
+    EXPECT_EQ(land10.front(), 10000);
+    EXPECT_EQ(cat::countryRows(table, cat::kAllCountries).size(), 10873u);
 }
 
-TEST(MasterTable, OverflowNoticeCountsWithTheLocalesGroups)
+// A record naming no country goes with the one before it, as a filtered load takes it.
+TEST(MasterTable, CountryRowsFollowTheLoadsFilter)
 {
-    const QString english = QStringLiteral("Showing 2,001 of 10,873 channels: choose a country to see the others.");
-    EXPECT_EQ(cat::overflowNotice(2001, 10873, QLocale(QLocale::English, QLocale::UnitedStates)), english);
-    EXPECT_EQ(cat::overflowNotice(2001, 10873, QLocale::c()), english);
-    EXPECT_EQ(cat::overflowNotice(2001, 10873, QLocale(QLocale::German, QLocale::Germany)),
-              "Showing 2.001 of 10.873 channels: choose a country to see the others.");
-    EXPECT_EQ(cat::overflowNotice(2001, 2001), "");
-    EXPECT_EQ(cat::overflowNotice(5, 5), "");
+    const QString text = QStringLiteral("Lead`a``}X;France`b``}Plain`c``}Y;Italy`d``}Z;France`e``}After`f``");
+    cat::ListCountryBox all;
+    cat::MasterTable whole;
+    ASSERT_EQ(cat::fillMasterTable(text, all, whole), 6);
+    for (const char* name : {"France", "Italy", "Spain"}) {
+        const QString country = QString::fromLatin1(name);
+        cat::ListCountryBox box;
+        box.items << "France" << "Italy" << "Spain";
+        box.selected = int(box.items.indexOf(country));
+        cat::MasterTable filtered;
+        cat::fillMasterTable(text, box, filtered);
+        QStringList expected, got;
+        for (const auto& row : filtered)
+            expected << row[cat::Column::Name];
+        for (const int r : cat::countryRows(whole, country))
+            got << whole[std::size_t(r)][cat::Column::Name];
+        EXPECT_EQ(got, expected) << country.toStdString();
+    }
 }
 
 TEST(MasterTable, SavedCatalogueLoadsBackIntoTheSameRows)
@@ -345,11 +362,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavedFile, ::testing::ValuesIn(kSavedFileCases),
 
 TEST(ViewTable, ListsRowsWithTheirMasterNumbers)
 {
-    cat::MasterTable master;
-    for (int i = 0; i < 5; ++i)
+    cat::MasterTable master(5);
+    for (std::size_t i = 0; i < 5; ++i)
         master[i] = {QString::number(i), "u", "", i % 2 ? "1" : ""};
     auto view = std::make_unique<cat::ViewTable>();
-    (*view)[9][0] = "stale";
 
     EXPECT_EQ(cat::rebuildView(master, 5, false, *view), 5);
     EXPECT_EQ((*view)[4][cat::ViewColumn::MasterRow], "4");

@@ -43,20 +43,18 @@ const ApplyCase kApplyCases[] = {
 
 class ApplyMarks : public ::testing::TestWithParam<ApplyCase> {};
 
-TEST_P(ApplyMarks, InTableAndPastIt)
+TEST_P(ApplyMarks, OnEveryRow)
 {
     const ApplyCase& c = GetParam();
     cat::FavouriteMarks marks;
     if (c.choice)
         marks.setChoice({QStringLiteral("http://a"), QStringLiteral("A")}, *c.choice);
-    auto table = std::make_unique<cat::MasterTable>();
+    auto table = std::make_unique<cat::MasterTable>(2500);
     (*table)[0] = c.before;
-    (*table)[1] = c.before;  // past `rows`: left alone
-    cat::OverflowRows overflow{c.before};
-    const int changed = marks.applyTo(*table, 1, overflow);
+    (*table)[2400] = c.before;  // far down a long list, as near its top
+    const int changed = marks.applyTo(*table);
     EXPECT_EQ((*table)[0][cat::Column::Favourite], c.markerAfter);
-    EXPECT_EQ(overflow[0][cat::Column::Favourite], c.markerAfter) << "records past the table are written back too";
-    EXPECT_EQ((*table)[1][cat::Column::Favourite], c.before[cat::Column::Favourite]);
+    EXPECT_EQ((*table)[2400][cat::Column::Favourite], c.markerAfter);
     EXPECT_EQ(changed, c.markerAfter == c.before[cat::Column::Favourite] ? 0 : 2);
 }
 
@@ -255,10 +253,10 @@ TEST(FavouriteMarks, AFileOfGigabytesIsReadOnlyAsFarAsAListsWorth)
 
 TEST(FavouriteMarks, ViewRowOfFindsTheListedChannel)
 {
+    const cat::MasterTable master{row<cat::CatalogueRow>("A;France", "http://a", ""),
+                                  row<cat::CatalogueRow>("B", "http://b", ""), row<cat::CatalogueRow>("C", "http://c", "")};
     auto view = std::make_unique<cat::ViewTable>();
-    (*view)[0] = row<cat::ViewRow>("A;France", "http://a", "");
-    (*view)[1] = row<cat::ViewRow>("B", "http://b", "");
-    (*view)[2] = row<cat::ViewRow>("C", "http://c", "");
+    ASSERT_EQ(cat::rebuildView(master, 3, false, *view), 3);
     EXPECT_EQ(cat::viewRowOf(*view, 3, {QStringLiteral("http://b"), QStringLiteral("B")}), 1);
     EXPECT_EQ(cat::viewRowOf(*view, 3, {QStringLiteral("http://a"), QStringLiteral("A")}), 0);
     EXPECT_EQ(cat::viewRowOf(*view, 2, {QStringLiteral("http://c"), QStringLiteral("C")}), -1) << "not listed";

@@ -56,17 +56,15 @@ TEST_P(HostileListLoad, KeepsWhatFitsWithinBoundsAndSaysSo)
     bytes = QByteArray();
     cat::ListCountryBox box;
     const auto table = std::make_unique<cat::MasterTable>();
-    cat::OverflowRows overflow;
-    const cat::LoadCount count = cat::fillMasterTable(text, box, *table, overflow);
+    const cat::LoadCount count = cat::loadMasterTable(text, box, *table);
 
     const qint64 elapsedMs = clock.elapsed();
     const qint64 peakKiB = vistrelo::test::peakGrowthKiB(residentKiB);
     RecordProperty("peak_growth_kib", std::to_string(peakKiB));
     RecordProperty("elapsed_ms", std::to_string(elapsedMs));
     EXPECT_EQ(conversionCapped, list.playlist);
-    EXPECT_EQ(count.accepted, cat::kMaxListEntries);
-    EXPECT_EQ(count.rows, cat::kTableRows);
-    EXPECT_EQ(overflow.size(), std::size_t(cat::kMaxListEntries - cat::kTableRows));
+    EXPECT_EQ(count.rows, cat::kMaxListEntries);
+    EXPECT_EQ(table->size(), std::size_t(cat::kMaxListEntries));
     EXPECT_EQ(box.count(), 1 + list.countries);
     EXPECT_EQ(count.capped.entries, list.load.entries);
     EXPECT_EQ(count.capped.groups, list.load.groups);
@@ -97,17 +95,16 @@ TEST(ListCaps, CountriesPastTheCapAreListedUnderAllOnly)
     text += QStringLiteral("Again;C0`http://127.0.0.1:9/again``");
     cat::ListCountryBox box;
     auto table = std::make_unique<cat::MasterTable>();
-    cat::OverflowRows overflow;
-    const cat::LoadCount first = cat::fillMasterTable(text, box, *table, overflow);
-    EXPECT_EQ(first.accepted, cat::kMaxListGroups + 2);
+    const cat::LoadCount first = cat::loadMasterTable(text, box, *table);
+    EXPECT_EQ(first.rows, cat::kMaxListGroups + 2);
     EXPECT_TRUE(first.capped.groups);
     EXPECT_FALSE(first.capped.entries);
     ASSERT_EQ(box.count(), cat::kMaxListGroups + 1);
     EXPECT_EQ(box.items.last(), QStringLiteral("C%1").arg(cat::kMaxListGroups - 1));
 
     box.selected = 1;  // "C0"
-    const cat::LoadCount later = cat::fillMasterTable(text, box, *table, overflow);
-    EXPECT_EQ(later.accepted, 2);
+    const cat::LoadCount later = cat::loadMasterTable(text, box, *table);
+    EXPECT_EQ(later.rows, 2);
     EXPECT_EQ((*table)[1][cat::Column::Name], "Again;C0");
 }
 

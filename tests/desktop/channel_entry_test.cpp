@@ -30,7 +30,7 @@ using vistrelo::window::KeyAction;
 const QString kEntryService = QStringLiteral("org.mpris.MediaPlayer2.vistrelo");
 const QString kEntryPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kEntryPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
-constexpr int kEntryChannels = 2010;  // past the table's 2,001 rows
+constexpr int kEntryChannels = 2010;  // past the 2,001 rows the window once held
 
 // "C0".."C2009", in two lands by parity; C8 is the list's favourite, and C2005, past the
 // table, has a logo that cannot be had (the desktop is never given its address).
@@ -137,6 +137,23 @@ const EntryCase kEntryCases[] = {
     {"media_next", [](EntryWindow& w) { w.click(5); w.media("Next"); }, 6, true, {}},
     {"media_previous", [](EntryWindow& w) { w.click(5); w.media("Previous"); }, 4, true, {}},
     {"media_play_first", [](EntryWindow& w) { w.media("Play"); }, 0, true, {}},
+    // Past the 2,001 rows the window once held.
+    {"media_next_at_row_2001",
+     [](EntryWindow& w) {
+         w.window().search().open(QStringLiteral("C2000"));
+         w.click(0);
+         w.window().search().end();
+         w.media("Next");
+     },
+     2001, true, {}},
+    // Not in the list shown (Land1 alone): the whole list's neighbour.
+    {"media_previous_from_a_channel_not_listed",
+     [](EntryWindow& w) {
+         w.click(2);
+         w.chooseLand(2);
+         w.media("Previous");
+     },
+     1, true, {}},
     {"favourites_view",
      [](EntryWindow& w) {
          w.window().loadChannels(true);  // C8, the list's favourite

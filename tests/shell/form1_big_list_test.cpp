@@ -1,5 +1,5 @@
-// Lists longer than the window's table: nothing is lost at shutdown, nothing is hidden
-// without saying so, and the country filter reaches every record.
+// Lists longer than the 2,001 rows the window once held: every record is listed and written
+// back, and the country filter reaches every record.
 #include "form1_fixture.h"
 
 #include <QComboBox>
@@ -30,7 +30,7 @@ TEST_F(BigList, ShutdownWritesEveryRecordBackInOrder)
     const QByteArray catalogue = bigCatalogue(10000);
     writeCatalogue(catalogue);
     loadAndList();
-    EXPECT_EQ(form->cntMaster, 2001);
+    EXPECT_EQ(form->cntMaster, 10000);
     form->Combo1->setCurrentIndex(3);
     emit form->lumoButtons_H8->Click();
 
@@ -49,15 +49,20 @@ TEST_F(BigList, RecordsWithoutNamesAreWrittenBackWithTheRest)
     EXPECT_EQ(catalogueBytes(), catalogue + "\r\n");
 }
 
-TEST_F(BigList, SaysHowManyAreShownOfHowMany)
+TEST_F(BigList, ListsEveryRecordWithoutANotice)
 {
     form->Form_Load();
     writeCatalogue(bigCatalogue(10873));
     loadAndList();
-    EXPECT_EQ(form->listNotice(), "Showing 2,001 of 10,873 channels: choose a country to see the others.");
-    EXPECT_EQ(form->VScroll1->toolTip(), form->listNotice());
+    EXPECT_EQ(form->cntMaster, 10873);
+    EXPECT_EQ(form->cnt, 10873);
+    EXPECT_EQ(form->VScroll1->maximum(), 10873 - 7);
+    EXPECT_EQ(form->listNotice(), "");
+    EXPECT_EQ(form->VScroll1->toolTip(), "");
+    form->VScroll1->setValue(form->VScroll1->maximum());
+    EXPECT_EQ(form->lumoButtons_H1[6]->Caption(), "C10872;Land10");
+    EXPECT_EQ(form->Label1[6]->text(), "10873");
 
-    // One country fits: nothing left to say.
     form->Combo1->setCurrentIndex(form->Combo1->findText("Land10"));
     emit form->lumoButtons_H8->Click();
     EXPECT_EQ(form->cntMaster, 873);

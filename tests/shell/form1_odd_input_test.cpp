@@ -15,11 +15,10 @@ namespace {
 constexpr int kTableRows = 2001;
 
 // Checks that hold for any catalogue: the list, the scroll range, the buttons and their
-// captions agree with the tables, and no more than the table's rows are listed.
+// captions agree with the tables.
 void expectSaneList(const Form1& form)
 {
     EXPECT_GE(form.cntMaster, 0);
-    EXPECT_LE(form.cntMaster, kTableRows);
     EXPECT_EQ(form.cnt, form.cntMaster);
     EXPECT_EQ(form.VScroll1->maximum(), std::max(0, form.cnt - 7));
     for (int i = 0; i < 7; ++i) {
@@ -63,14 +62,25 @@ const OddCatalogue kOddCatalogues[] = {
          EXPECT_EQ(form.lumoButtons_H1[0]->Caption(), QString::fromLatin1("Caf\xe9 \xff\xfe"));
          EXPECT_EQ(form.lumoButtons_H1[1]->Caption(), QString::fromLatin1("\xc3\x28"));
      }},
-    {"TenThousandRecords", [] { return records(10000); }, kTableRows,
+    {"TenThousandRecords", [] { return records(10000); }, 10000,
      [](const Form1& form) {
          form.VScroll1->setValue(form.VScroll1->maximum());
-         EXPECT_EQ(form.lumoButtons_H1[0]->Caption(), "C1994");
+         EXPECT_EQ(form.lumoButtons_H1[0]->Caption(), "C9993");
+         EXPECT_EQ(form.lumoButtons_H1[6]->Caption(), "C9999");
+         EXPECT_EQ(form.Label1[6]->text(), "10000");
+     }},
+    {"ExactlyTheOldTable", [] { return records(kTableRows); }, kTableRows,
+     [](const Form1& form) {
+         form.VScroll1->setValue(form.VScroll1->maximum());
          EXPECT_EQ(form.lumoButtons_H1[6]->Caption(), "C2000");
          EXPECT_EQ(form.Label1[6]->text(), "2001");
      }},
-    {"ExactlyTheTableAndOneMore", [] { return records(kTableRows + 1); }, kTableRows, nullptr},
+    {"TheOldTableAndOneMore", [] { return records(kTableRows + 1); }, kTableRows + 1,
+     [](const Form1& form) {
+         form.VScroll1->setValue(form.VScroll1->maximum());
+         EXPECT_EQ(form.lumoButtons_H1[6]->Caption(), "C2001");
+         EXPECT_EQ(form.Label1[6]->text(), "2002");
+     }},
     {"OneMiBName",
      [] { return QByteArray(1 << 20, 'W') + "`http://127.0.0.1:9/w``}Next`u``"; },
      2,

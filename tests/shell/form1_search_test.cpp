@@ -62,7 +62,7 @@ protected:
     void click(size_t button) { emit form->lumoButtons_H1[button]->Click(); }
 };
 
-// Channels in three countries; two of them past the table's last row.
+// Channels in three countries; two of them past the 2,001 rows the window once held.
 QByteArray searchCatalogue()
 {
     QByteArrayList records;
@@ -92,7 +92,8 @@ TEST_F(Form1Search, ListsTheMatchesOfEachKeystrokeNumberedAsInTheFullList)
          {"5:Café Télé;Land1", "11:CAFE NEWS;Land1", "12:Rai Cafè;Land2", "2051:Zébra Café;Land2"}, 4},
         {"accented text", 0, "CAFÉ N", {"11:CAFE NEWS;Land1"}, 1},
         {"a letter without decomposition", 0, "orsted", {"2100:Ørsted TV;Land2"}, 1},
-        {"together with a country, numbered in its list", 3, "caf", {"4:Rai Cafè;Land2", "684:Zébra Café;Land2"}, 2},
+        {"with a country chosen: still every channel, numbered in the whole list", 3, "caf",
+         {"5:Café Télé;Land1", "11:CAFE NEWS;Land1", "12:Rai Cafè;Land2", "2051:Zébra Café;Land2"}, 4},
         {"no match", 0, "nothing like it", {}, 0},
         {"the country part is not searched", 0, "land", {}, 0},
     };
@@ -112,10 +113,9 @@ TEST_F(Form1Search, EachKeystrokeNarrowsAndBackspaceWidensAgain)
 {
     list(searchCatalogue());
     type(QStringLiteral("c"));
-    // More matches than the table holds: the first 2,001 are listed and the rest is said.
-    EXPECT_EQ(form->cnt, 2001);
-    EXPECT_FALSE(form->search().notice().isEmpty());
-    EXPECT_EQ(form->VScroll1->toolTip(), form->search().notice());
+    // Every match is listed: all but "Ørsted TV".
+    EXPECT_EQ(form->cnt, 2099);
+    EXPECT_EQ(form->VScroll1->toolTip(), "");
     QTest::keyClicks(form->search().field(), QStringLiteral("12"));
     EXPECT_EQ(form->cnt, 111);  // C12, C120..C129, C1200..C1299
     EXPECT_EQ(form->VScroll1->toolTip(), "");
@@ -137,7 +137,7 @@ TEST_F(Form1Search, AnEmptiedFieldEndsTheSearchAndRestoresTheList)
     form->search().field()->clear();
     EXPECT_FALSE(form->search().active());
     EXPECT_TRUE(form->search().field()->isHidden());
-    EXPECT_EQ(form->cnt, 2001);
+    EXPECT_EQ(form->cnt, 2100);
     EXPECT_EQ(form->VScroll1->value(), 40);
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(form->VScroll1->toolTip(), form->listNotice());
@@ -159,8 +159,8 @@ TEST_F(Form1Search, AChannelChosenInTheSearchPlaysAndStaysLitAfterIt)
     QTest::keyClick(form->search().field(), Qt::Key_Backspace);
     EXPECT_EQ(playing(), "Zébra Café;Land2");
     form->search().end();
-    EXPECT_EQ(playing(), QString());  // past the table: not in the list without a search
-    EXPECT_EQ(form->VScroll1->value(), 0);
+    EXPECT_EQ(playing(), "Zébra Café;Land2");  // listed without a search too, and shown
+    EXPECT_EQ(form->VScroll1->value(), 2050);
 }
 
 TEST_F(Form1Search, SearchReachesTheChannelsOfACountryPastTheTable)

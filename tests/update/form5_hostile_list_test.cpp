@@ -98,7 +98,7 @@ TEST_P(HostileUpdate, KeepsWhatFitsAndSaysSoWithinBounds)
     RecordProperty("elapsed_ms", std::to_string(elapsedMs));
 
     EXPECT_EQ(form->Label1->text(), c.notice);
-    EXPECT_EQ(main->cntMaster, catalogue::kTableRows);
+    EXPECT_EQ(main->cntMaster, catalogue::kMaxListEntries);
     EXPECT_EQ(main->Combo1->count(), 1 + c.countries);
     EXPECT_LT(peakKiB, kUpdatePeakBoundKiB);
     // What is stored is what fits.

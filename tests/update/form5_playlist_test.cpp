@@ -175,13 +175,14 @@ TEST_F(PlaylistUpdate, ServiceAnswerThatIsAPlaylistIsConverted)
     EXPECT_EQ(folder.catalogueFile(), kCatalogue + "\r\n");
 }
 
-TEST_F(PlaylistUpdate, LongPlaylistSaysHowManyAreShown)
+TEST_F(PlaylistUpdate, LongPlaylistIsListedWhole)
 {
     server.on("/big.m3u", HttpReply::answer(200, playlistOf(10873)));
     setPlaylist(QString::fromLatin1(server.root() + "/big.m3u"));
     runUpdate();
-    EXPECT_EQ(form->Label1->text(), "Showing 2,001 of 10,873 channels: choose a country to see the others.");
-    EXPECT_EQ(main->VScroll1->toolTip(), form->Label1->text());
+    EXPECT_EQ(form->Label1->text(), "List was updated successfully.");
+    EXPECT_EQ(main->cnt, 10873);
+    EXPECT_EQ(main->VScroll1->toolTip(), "");
     EXPECT_EQ(main->Combo1->count(), 12);
 }
 
