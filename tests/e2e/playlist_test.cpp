@@ -114,7 +114,7 @@ TEST_P(PlaylistProgram, ListFillsTheAgentStreamPlaysAndEveryRecordSurvivesTheEnd
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    // All 10,000 records, in order, though the window lists 2,001.
+    // All 10,000 records, in order.
     EXPECT_EQ(readFile(work.file("uninit.dll")), catalogue + "\r\n");
 }
 
