@@ -222,8 +222,9 @@ Channel ChannelList::neighbour(int delta, int firstShown) const
     const int lit = litRow();
     if (lit >= 0)
         return channelOf(lit + delta);
-    // Playing, but not in the rows shown: its neighbour in the whole list.
-    if (playing_.valid() && holds(playing_)) {
+    // Playing, but not in the rows shown: its neighbour in the whole list. A search's
+    // matches are browsed from the first in view instead.
+    if (playing_.valid() && holds(playing_) && !searching()) {
         const int position = playing_.position + delta;
         const cat::CatalogueRow* row = record(position);
         return row ? Channel{*row, position} : Channel{};

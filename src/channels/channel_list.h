@@ -95,8 +95,9 @@ public:
     // Starts the channel before, listed or not; false when there is none.
     bool startBefore(Reveal reveal);
     // The channel `delta` places from the one playing (Up is -1, Down +1): in the rows shown
-    // while they hold it, else in the whole list. With none playing (or one the list no
-    // longer holds), the row `firstShown` (the top of the rows in view). Invalid past either end.
+    // while they hold it, else in the whole list. With none playing, one the list no longer
+    // holds, or a search that does not list it, the row `firstShown` (the top of the rows in
+    // view). Invalid past either end.
     Channel neighbour(int delta, int firstShown) const;
     // Starts that channel; false when there is none.
     bool step(int delta, int firstShown, Reveal reveal);
