@@ -134,7 +134,21 @@ int main(int argc, char* argv[])
         search.end();
     }
 
-    const bool complete = form.cnt == records && mostListed == records;
+    // Every match is listed: the most a keystroke can list is what one query's first letter
+    // matches, as a longer text matches fewer.
+    int mostMatches = 0;
+    {
+        cat::SearchIndex index;
+        index.rebuild(form.channels().master());
+        for (const char16_t* query : kQueries) {
+            const QString first = cat::foldName(QString::fromUtf16(query).left(1));
+            int matches = 0;
+            for (int p = 0; p < index.size(); ++p)
+                matches += cat::matchesSearch(index.foldedName(p), first) ? 1 : 0;
+            mostMatches = std::max(mostMatches, matches);
+        }
+    }
+    const bool complete = form.cnt == records && mostListed == mostMatches;
     std::printf("search: %d records, %lld bytes, %d runs of %d keystrokes%s\n", records,
                 static_cast<long long>(bytes.size()), runs, keystrokesPerRun, complete ? "" : "  (LIST INCOMPLETE)");
     std::printf("%-44s %10s %10s %10s\n", "", "median ms", "p95 ms", "max ms");
