@@ -3,14 +3,14 @@
 #include "catalogue/catalogue_file.h"
 
 #include <QList>
-#include <QSet>
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 namespace vistrelo::catalogue {
 namespace {
 
-QString trimSpaces(QStringView text)
+QStringView trimSpaces(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -18,7 +18,46 @@ QString trimSpaces(QStringView text)
         ++begin;
     while (end > begin && text[end - 1] == u' ')
         --end;
-    return text.mid(begin, end - begin).toString();
+    return text.mid(begin, end - begin);
+}
+
+// countryOf without a copy; a null view for a name field without a country.
+QStringView countryViewOf(QStringView nameField)
+{
+    const qsizetype first = nameField.indexOf(u';');
+    if (first < 0)
+        return {};
+    const qsizetype next = nameField.indexOf(u';', first + 1);
+    const qsizetype length = next < 0 ? -1 : next - first - 1;
+    return trimSpaces(nameField.mid(first + 1, length));
+}
+
+// A field as a row holds it. The markers a record repeats share one string each: a list of
+// 100,000 records would otherwise allocate a character 100,000 times.
+QString fieldText(QStringView field)
+{
+    if (field == kFavouriteMarker)
+        return kFavouriteMarker;
+    if (field == kNeverPlayedType)
+        return kNeverPlayedType;
+    return field.toString();
+}
+
+// The record's fields as split at "`", into the row: the first five, the rest left out, and
+// the ones the record lacks empty.
+void readFields(QStringView record, CatalogueRow& row)
+{
+    std::size_t c = 0;
+    qsizetype start = 0;
+    for (; c < row.size(); ++c) {
+        const qsizetype end = record.indexOf(kFieldSeparator, start);
+        row[c] = fieldText(record.sliced(start, (end < 0 ? record.size() : end) - start));
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    for (++c; c < row.size(); ++c)
+        row[c] = QString();
 }
 
 // The countries of a first load, checked against a hash rather than the box: a catalogue of
@@ -31,22 +70,32 @@ public:
             known_.insert(box.itemText(i));
         room_ = std::max(0, kMaxListGroups + 1 - box.count());  // " All" is no group
     }
-    void note(const QString& country)
+    void note(QStringView country)
     {
-        if (known_.contains(country))
+        if (known_.find(country) != known_.end())
             return;
         if (added_.size() >= room_) {
             full_ = true;
             return;
         }
-        known_.insert(country);
-        added_.append(country);
+        known_.insert(country.toString());
+        added_.append(country.toString());
     }
     const QStringList& added() const { return added_; }
     bool full() const { return full_; }
 
 private:
-    QSet<QString> known_;
+    // Looked up by view: a load notes a country per record, and a copy of each to look it up
+    // would cost an allocation per record.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    std::unordered_set<QString, Hash, Equal> known_;
     QStringList added_;
     qsizetype room_ = 0;
     bool full_ = false;
@@ -61,12 +110,8 @@ bool hasCountry(const QString& nameField)
 
 QString countryOf(const QString& nameField)
 {
-    const qsizetype first = nameField.indexOf(u';');
-    if (first < 0)
-        return {};
-    const qsizetype next = nameField.indexOf(u';', first + 1);
-    const qsizetype length = next < 0 ? -1 : next - first - 1;
-    return trimSpaces(QStringView(nameField).mid(first + 1, length));
+    const QStringView country = countryViewOf(nameField);
+    return country.isNull() ? QString() : country.toString();
 }
 
 bool holdsChannel(const QString& catalogueText)
@@ -103,20 +148,27 @@ LoadCount loadMasterTable(const QString& catalogueText, CountryBox& box, MasterT
     if (firstLoad)
         countries.emplace(box);
 
+    // The country of the record before: lists come grouped, so most records name the one
+    // before theirs, and noting a country again, or comparing it again, changes nothing.
+    QStringView lastCountry;
+    bool lastIncluded = true;
     // Record by record: a list of millions must not cost a view of each at once.
     for (QStringView record : QStringView(catalogueText).tokenize(kRecordSeparator)) {
         if (record.isEmpty())
             continue;
-        const QList<QStringView> fields = record.split(kFieldSeparator);
-        const QString name = fields[0].toString();
-        if (hasCountry(name)) {
-            const QString country = countryOf(name);
-            if (firstLoad) {
-                if (int(table.size()) < kMaxListEntries)
-                    countries->note(country);
-            } else {
-                include = all || selected == country;
+        const qsizetype nameEnd = record.indexOf(kFieldSeparator);
+        const QStringView country = countryViewOf(nameEnd < 0 ? record : record.first(nameEnd));
+        if (!country.isNull()) {
+            if (lastCountry.isNull() || country != lastCountry) {
+                lastCountry = country;
+                if (firstLoad) {
+                    if (int(table.size()) < kMaxListEntries)
+                        countries->note(country);
+                } else {
+                    lastIncluded = all || selected == lastCountry;
+                }
             }
+            include = lastIncluded;
         }
         if (!include)
             continue;
@@ -124,9 +176,7 @@ LoadCount loadMasterTable(const QString& catalogueText, CountryBox& box, MasterT
             capped.entries = true;
             break;
         }
-        CatalogueRow& row = table.emplace_back();
-        for (int c = 0; c < int(row.size()); ++c)
-            row[static_cast<std::size_t>(c)] = c < fields.size() ? fields[c].toString() : QString();
+        readFields(record, table.emplace_back());
     }
     if (countries && !countries->added().isEmpty())
         box.addItems(countries->added());
@@ -142,9 +192,11 @@ std::vector<int> countryRows(const MasterTable& table, const QString& country)
         rows.reserve(table.size());
     bool include = true;
     for (std::size_t r = 0; r < table.size(); ++r) {
-        const QString& name = table[r][Column::Name];
-        if (!all && hasCountry(name))
-            include = countryOf(name) == country;
+        if (!all) {
+            const QStringView named = countryViewOf(table[r][Column::Name]);
+            if (!named.isNull())
+                include = named == country;
+        }
         if (all || include)
             rows.push_back(static_cast<int>(r));
     }
