@@ -205,12 +205,33 @@ std::vector<int> countryRows(const MasterTable& table, const QString& country)
 
 namespace {
 
-void appendRecord(QString& text, const CatalogueRow& row)
+// The record's length in the catalogue text.
+qsizetype recordLength(const CatalogueRow& row)
 {
-    text += row[Column::Name] + kFieldSeparator + row[Column::Address] + kFieldSeparator + row[Column::Type] + kFieldSeparator
-            + row[Column::Favourite];
+    qsizetype length = 3;
+    for (std::size_t c = 0; c < 4; ++c)
+        length += row[c].size();
     if (!row[Column::Extras].isEmpty())
-        text += kFieldSeparator + row[Column::Extras];
+        length += 1 + row[Column::Extras].size();
+    return length;
+}
+
+// Writes the record at `to`, recordLength(row) characters; returns where it ends.
+QChar* writeRecord(QChar* to, const CatalogueRow& row)
+{
+    const auto put = [&](const QString& field) { to = std::copy(field.cbegin(), field.cend(), to); };
+    put(row[Column::Name]);
+    *to++ = kFieldSeparator;
+    put(row[Column::Address]);
+    *to++ = kFieldSeparator;
+    put(row[Column::Type]);
+    *to++ = kFieldSeparator;
+    put(row[Column::Favourite]);
+    if (!row[Column::Extras].isEmpty()) {
+        *to++ = kFieldSeparator;
+        put(row[Column::Extras]);
+    }
+    return to;
 }
 
 }  // namespace
@@ -218,12 +239,20 @@ void appendRecord(QString& text, const CatalogueRow& row)
 QString composeCatalogue(const MasterTable& table, int rows)
 {
     rows = std::clamp(rows, 1, std::max(1, int(table.size())));
-    QString text;
+    // Sized once and written through a pointer: the text of a big list grown piece by piece
+    // would be copied over and over.
+    const int held = std::min(rows, int(table.size()));
+    qsizetype length = rows - 1 + 3 * (rows - held);
+    for (int r = 0; r < held; ++r)
+        length += recordLength(table[static_cast<std::size_t>(r)]);
+    QString text(length, Qt::Uninitialized);
+    QChar* to = text.data();
     for (int r = 0; r < rows; ++r) {
         if (r > 0)
-            text += kRecordSeparator;
-        appendRecord(text, r < int(table.size()) ? table[static_cast<std::size_t>(r)] : CatalogueRow());
+            *to++ = kRecordSeparator;
+        to = writeRecord(to, r < held ? table[static_cast<std::size_t>(r)] : CatalogueRow());
     }
+    Q_ASSERT(to == text.constData() + length);
     return text;
 }
 
