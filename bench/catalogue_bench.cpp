@@ -6,10 +6,16 @@
 //    against a plain QFile write and a QSaveFile write of the same bytes; and composed and
 //    encoded alone, which tells the program's share from the file system's.
 //
-//   catalogue_bench [runs]     (default 200; medians in ms)
+// And the shutdown save of a list of 100,000 records (the big playlist of big_list.h as
+// converted), composed and written as the main window does it at shutdown, in turn with a
+// QSaveFile write of the same bytes: each pair gives a ratio.
+//
+//   catalogue_bench [runs]     (default 200, a tenth as many of the big save; medians in ms)
 #include "bench_stats.h"
+#include "big_list.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
+#include "catalogue/m3u_playlist.h"
 #include "shell/combo_country_box.h"
 
 #include <QApplication>
@@ -35,6 +41,8 @@ using vistrelo::bench::slowest;
 using vistrelo::bench::Timing;
 
 constexpr double kGoalMs = 5.0;
+constexpr int kBigRecords = 100000;
+constexpr double kBigSaveGoalMs = 200.0;
 
 // A catalogue like the list service's: 2001 channels in 60 countries, some favourites,
 // some radio, addresses of typical length, a few names outside ASCII.
@@ -59,6 +67,57 @@ QString makeCatalogue()
 bool writeAll(QFileDevice& file, const QByteArray& bytes)
 {
     return file.write(bytes) == bytes.size();
+}
+
+// The shutdown save of a big list: composed, encoded and put in the file's place (written,
+// synced, renamed), against a QSaveFile write of the same bytes. True when its goal was met.
+bool measureBigSave(const QString& folder, int runs)
+{
+    using vistrelo::bench::Pairs;
+    const QString path = folder + QStringLiteral("/big.dll");
+    const QString plainPath = folder + QStringLiteral("/big-plain.dll");
+    cat::MasterTable table;
+    cat::ListCountryBox box;
+    const int rows = cat::loadMasterTable(cat::convertM3u(vistrelo::bench::makeBigPlaylist(kBigRecords)), box,
+                                          table)
+                         .rows;
+    const QByteArray bytes = cat::encodeCatalogueLine(cat::composeCatalogue(table, rows));
+    for (const QString& p : {path, plainPath}) {
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || !writeAll(f, bytes))
+            return false;
+    }
+    Pairs pairs;
+    std::vector<double> composeOnly;
+    bool intact = rows == kBigRecords;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        intact = cat::replaceCatalogueFile(path, cat::composeCatalogue(table, rows)) == cat::SaveResult::Saved
+                 && intact;
+        const double ours = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        QSaveFile f(plainPath);
+        intact = f.open(QIODevice::WriteOnly) && writeAll(f, bytes) && f.commit() && intact;
+        pairs.add(ours, double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        intact = !cat::encodeCatalogueLine(cat::composeCatalogue(table, rows)).isEmpty() && intact;
+        composeOnly.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    QFile check(path);
+    intact = intact && check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
+    std::printf("big save: %d records, %.1f MB, %d runs%s\n", rows, double(bytes.size()) / 1e6, runs,
+                intact ? "" : "  (ROUND TRIP FAILED)");
+    std::printf("  %-34s %10.3f %10.3f\n", "compose + replace file", median(pairs.ours), percentile95(pairs.ours));
+    std::printf("  %-34s %10.3f %10.3f\n", "compose + encode only", median(composeOnly), percentile95(composeOnly));
+    std::printf("  %-34s %10.3f %10.3f\n", "reference: QSaveFile write", median(pairs.reference),
+                percentile95(pairs.reference));
+    const bool met = intact && median(pairs.ours) <= kBigSaveGoalMs;
+    std::printf("figure\tshutdown save, 100,000 records (%.1f MB), still atomic\t%.1f ms (%.2fx the plain save, %s; "
+                "%.1f ms without the disk)\tQSaveFile write %.1f ms\t<= %.0f ms\t%s\n",
+                double(bytes.size()) / 1e6, median(pairs.ours), pairs.medianRatio(), pairs.spread().c_str(),
+                median(composeOnly), median(pairs.reference), kBigSaveGoalMs, met ? "met" : "missed");
+    return met;
 }
 
 }  // namespace
@@ -149,5 +208,6 @@ int main(int argc, char* argv[])
                 "%.3f ms\t< %.0f ms\t%s\n",
                 write, median(timings[4].ms), median(timings[5].ms), median(timings[6].ms), kGoalMs,
                 writeMet ? "met" : "missed");
-    return readMet && writeMet ? 0 : 1;
+    const bool bigMet = measureBigSave(folder.path(), std::max(5, runs / 10));
+    return readMet && writeMet && bigMet ? 0 : 1;
 }
