@@ -33,8 +33,8 @@ class ChannelKeyboard : public QObject {
 public:
     // How long a typed number waits for more digits before it plays.
     static constexpr int kNumberPauseMs = 1500;
-    // The longest channel number.
-    static constexpr int kMaxDigits = 5;
+    // The longest channel number: a list holds up to 500,000 records.
+    static constexpr int kMaxDigits = 6;
 
     explicit ChannelKeyboard(Form1& form);
     ~ChannelKeyboard() override;

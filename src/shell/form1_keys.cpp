@@ -2,6 +2,7 @@
 #include "shell/channel_keyboard.h"
 
 #include "buttons/lumo_buttons_h.h"
+#include "catalogue/channel_tables.h"
 #include "channels/channel_list.h"
 #include "playback/player.h"
 #include "shell/form1.h"
@@ -171,6 +172,8 @@ void ChannelKeyboard::playBefore()
         form_.search().end();
     channels_.startBefore(channels::Reveal::Nearest);
 }
+
+static_assert(catalogue::kMaxListEntries < 1000000, "every channel number fits in kMaxDigits");
 
 void ChannelKeyboard::addDigit(int digit)
 {
