@@ -10,12 +10,23 @@
 #include <QWidget>
 
 namespace vistrelo::guide {
+namespace {
+
+// The part of the picture its window shows: in full screen the player is as wide as the
+// screen and may reach past its top and foot.
+QRect shownPicture(const QWidget& picture)
+{
+    const QWidget* window = picture.parentWidget();
+    return window ? picture.geometry().intersected(window->rect()) : picture.geometry();
+}
+
+}  // namespace
 
 GuidePresenter::GuidePresenter(QWidget* window, QWidget* picture) : picture_(picture)
 {
     banner_ = new InfoBanner(window);
     picture->installEventFilter(this);
-    banner_->placeOver(picture->geometry());
+    banner_->placeOver(shownPicture(*picture));
 
     // Ctrl with the letter: a plain letter belongs to the catalogue's search.
     auto* again = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), window);
@@ -39,7 +50,7 @@ void GuidePresenter::showChannel(int number, const ChannelKey& channel)
     lastNumber_ = number;
     lastChannel_ = channel;
     if (picture_)
-        banner_->placeOver(picture_->geometry());
+        banner_->placeOver(shownPicture(*picture_));
     // The name is cut before anything looks at all of it: a list may name a channel with
     // megabytes.
     banner_->showChannel(number, catalogue::channelNameOf(shownPart(channel.name)).toString(), guide_.nowNext(channel), guide_.now());
@@ -68,7 +79,7 @@ QString GuidePresenter::toolTip(const ChannelKey& channel) const
 bool GuidePresenter::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == picture_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        banner_->placeOver(picture_->geometry());
+        banner_->placeOver(shownPicture(*picture_));
     return QObject::eventFilter(watched, event);
 }
 

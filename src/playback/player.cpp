@@ -215,6 +215,8 @@ Player::Player(QWidget* parent) : QWidget(parent)
     connect(&stallTimer_, &QTimer::timeout, this, &Player::checkStall);
     // A click on the picture gives it the keys for tracks and pictures.
     setFocusPolicy(Qt::ClickFocus);
+    // Moves without a button held go on to the window, which shows its mode buttons.
+    setMouseTracking(true);
 }
 
 Player::~Player()
@@ -323,6 +325,7 @@ void Player::makeSurface()
     surfaceHolder_->setAttribute(Qt::WA_NativeWindow);
     // The keys stay with the player widget rather than going into the picture's window.
     surfaceHolder_->setFocusPolicy(Qt::NoFocus);
+    surfaceHolder_->setMouseTracking(true);
     surfaceHolder_->setGeometry(rect());
     showWatchState();
 }

@@ -111,6 +111,11 @@ public:
     void setSize();
     void autoHide();
     void escaped();
+    // A double-click on the picture, or F typed on it: into full screen, or out of it.
+    void toggleFullScreen();
+    // A key typed on the picture (it or the window holds the focus): F for full screen,
+    // else the player's own keys. False for a key neither takes.
+    bool pictureKey(const QKeyEvent& event);
     void MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos);
     // The layout and mode fields (w1, h1, skipMove, compactView, inFullScreen, savedRect...);
     // only the window model changes them.

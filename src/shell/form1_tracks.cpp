@@ -15,7 +15,7 @@ namespace {
 // the hidden search field gave it up): they are typed on the picture.
 class PictureKeys : public QObject {
 public:
-    PictureKeys(QWidget& window, Player& player) : QObject(&window), window_(window), player_(player) {}
+    explicit PictureKeys(Form1& window) : QObject(&window), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -25,12 +25,11 @@ protected:
         const QWidget* focus = QApplication::focusWidget();
         if (focus && focus != &window_)
             return false;
-        return player_.pictureKey(*static_cast<const QKeyEvent*>(event));
+        return window_.pictureKey(*static_cast<const QKeyEvent*>(event));
     }
 
 private:
-    QWidget& window_;
-    Player& player_;
+    Form1& window_;
 };
 
 }  // namespace
@@ -42,5 +41,5 @@ void Form1::setUpTracks()
         return playing.valid() ? vistrelo::catalogue::channelNameOf(playing.record[vistrelo::catalogue::Column::Name]).toString()
                                : QString();
     });
-    installEventFilter(new PictureKeys(*this, *ShockwaveFlash1));
+    installEventFilter(new PictureKeys(*this));
 }

@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QTimer>
@@ -46,6 +48,12 @@ void fitLabel(QLabel* label, const QString& widest)
     label->setGeometry(r);
 }
 
+// F alone, typed on the picture.
+bool isFullScreenKey(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_F && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 }  // namespace
 
 void TaggedScrollBar::wheelEvent(QWheelEvent* event)
@@ -78,6 +86,8 @@ void Form1::setUpWindow()
     setMouseTracking(true);
     Frame1->setMouseTracking(true);
     Frame1->installEventFilter(this);
+    // The picture passes moves on to the window; its double-clicks and keys come here.
+    ShockwaveFlash1->installEventFilter(this);
     applyTwipsLayout();
 }
 
@@ -161,6 +171,29 @@ void Form1::escaped()
     modes_->leaveFullScreen();
 }
 
+void Form1::toggleFullScreen()
+{
+    // After the event that asked: the mode change lets window events run while it waits for
+    // the window manager.
+    QTimer::singleShot(0, this, [this] {
+        if (unloaded_)
+            return;
+        if (fields_.inFullScreen)
+            escaped();
+        else
+            lumoButtons_H7_Click(0);
+    });
+}
+
+bool Form1::pictureKey(const QKeyEvent& event)
+{
+    if (isFullScreenKey(event)) {
+        toggleFullScreen();
+        return true;
+    }
+    return ShockwaveFlash1->pictureKey(event);
+}
+
 void Form1::MouseWheel(int MouseKeys, int Rotation, int Xpos, int Ypos)
 {
     Q_UNUSED(MouseKeys);
@@ -226,5 +259,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Frame1 && event->type() == QEvent::MouseMove)
         Frame1_MouseMove();
+    if (watched == ShockwaveFlash1) {
+        if (event->type() == QEvent::MouseButtonDblClick
+            && static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            toggleFullScreen();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && isFullScreenKey(*static_cast<const QKeyEvent*>(event))) {
+            toggleFullScreen();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
