@@ -1,7 +1,9 @@
 #include "shell/command_line.h"
 #include "shell/data_folder.h"
 #include "shell/form1.h"
+#include "shell/later_start.h"
 #include "shell/termination.h"
+#include "instance/program_instance.h"
 
 #include <QApplication>
 #include <clocale>
@@ -28,15 +30,28 @@ int main(int argc, char* argv[])
     // libmpv parses numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
     // Before the working folder changes: a playlist path is relative to where the user was.
-    if (!vistrelo::applyCommandLine())
+    const std::optional<vistrelo::CommandLine> commandLine = vistrelo::readCommandLine();
+    if (!commandLine)
         return 2;
+    // One program per user and display: a later start hands its playlist over and ends.
+    const std::unique_ptr<vistrelo::instance::ProgramInstance> instance =
+        vistrelo::instance::ProgramInstance::forSession();
+    if (instance && !instance->takePlace())
+        return vistrelo::handOverToRunningProgram(*instance, *commandLine);
+    vistrelo::applyCommandLine(*commandLine);
     vistrelo::enterWorkingFolder(QCoreApplication::applicationDirPath());
     Form1 form;
     vistrelo::closeOnTerminationSignals(form);
     // The catalogue is written back and the hooks are off: the program ends at once, also
     // when the window is closed while it is still starting.
-    QObject::connect(&form, &Form1::unloaded, [] { vistrelo::endProgramNow(0); });
+    QObject::connect(&form, &Form1::unloaded, [&instance] {
+        if (instance)
+            instance->release();
+        vistrelo::endProgramNow(0);
+    });
     form.Form_Load();
     form.show();
+    if (instance)
+        vistrelo::openLaterStartsIn(*instance, form);
     return app.exec();
 }

@@ -49,30 +49,37 @@ std::optional<int> answerInformationRequest(int argc, char* argv[])
     return 0;
 }
 
-bool applyCommandLine()
+std::optional<CommandLine> readCommandLine()
 {
     QCommandLineParser parser;
     describe(parser);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "vistrelo: %s\n", qPrintable(parser.errorText()));
-        return false;
+        return std::nullopt;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         std::fprintf(stderr, "vistrelo: one playlist at most\n");
-        return false;
+        return std::nullopt;
     }
+    CommandLine commandLine;
     if (positional.isEmpty())
-        return true;
+        return commandLine;
     const std::optional<update::PlaylistSource> playlist =
         update::playlistSourceFrom(positional.first(), QDir::currentPath(), true);
     if (!playlist) {
         std::fprintf(stderr, "vistrelo: %s is neither a playlist file nor an http or https address\n",
                      qPrintable(positional.first()));
-        return false;
+        return std::nullopt;
     }
-    update::writePlaylistSetting(playlist->settingValue());
-    return true;
+    commandLine.playlist = playlist->settingValue();
+    return commandLine;
+}
+
+void applyCommandLine(const CommandLine& commandLine)
+{
+    if (!commandLine.playlist.isEmpty())
+        update::writePlaylistSetting(commandLine.playlist);
 }
 
 }  // namespace vistrelo

@@ -102,6 +102,9 @@ public:
     bool openPlaylist(const QString& source);
     // Forgets the playlist and reads the list service again.
     void useListService();
+    // A later start of the program handed its playlist over (empty for none): the window
+    // comes forward and opens it.
+    void openFromLaterStart(const QString& playlist);
     // The catalogue column's context menu: "Open playlist…", "Open playlist address…",
     // "Use the list service".
     QMenu* catalogueMenu();

@@ -96,3 +96,15 @@ void Form1::releaseStartupHoldings()
     // Nothing shows the splash again: its picture, window and fonts go.
     form4_.reset();
 }
+
+void Form1::openFromLaterStart(const QString& playlist)
+{
+    if (unloaded_)
+        return;
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    if (!playlist.isEmpty())
+        openPlaylist(playlist);
+}

@@ -75,7 +75,7 @@ grep -q '<project_license>GPL-3.0-or-later</project_license>' \
   "$tmp/root/usr/share/metainfo/io.github.vistrelo.Vistrelo.metainfo.xml" || fail "metainfo: project_license"
 
 entry=$tmp/root/usr/share/applications/vistrelo.desktop
-grep -qx 'Exec=vistrelo %U' "$entry" || fail "desktop entry: Exec"
+grep -qx 'Exec=vistrelo %u' "$entry" || fail "desktop entry: Exec"
 grep -qx 'MimeType=audio/x-mpegurl;application/vnd.apple.mpegurl;audio/mpegurl;' "$entry" \
   || fail "desktop entry: MimeType"
 

@@ -35,7 +35,7 @@ for f in bin/vistrelo share/vistrelo/progress_bar.gif share/applications/vistrel
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/vistrelo" ] || fail "the program is not executable"
-grep -qx 'Exec=vistrelo %U' "$prefix/share/applications/vistrelo.desktop" || fail "desktop entry: Exec"
+grep -qx 'Exec=vistrelo %u' "$prefix/share/applications/vistrelo.desktop" || fail "desktop entry: Exec"
 grep -qx 'Icon=vistrelo' "$prefix/share/applications/vistrelo.desktop" || fail "desktop entry: Icon"
 
 # A list service on 127.0.0.1 with a two-channel catalogue.

@@ -167,7 +167,11 @@ protected:
             // A click on the picture, as the user gives it the focus; the picture's own
             // window lets clicks through to the player's.
             WAIT_ASSERT_TRUE(picture() != nullptr);
-            const QPoint centre = form->ShockwaveFlash1->mapToGlobal(form->ShockwaveFlash1->rect().center());
+            // Each click beside the one before: two in a row at one spot are a double-click,
+            // which toggles full screen.
+            static int pictureClicks = 0;
+            const QPoint centre = form->ShockwaveFlash1->mapToGlobal(form->ShockwaveFlash1->rect().center()
+                                                                     + QPoint(40 * (pictureClicks++ % 2), 0));
             const int clicks = counter.clicks;
             QProcess click;
             click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),

@@ -15,7 +15,7 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // Runs `program` to its end (10 s at most) and returns what it printed, trimmed.
 QString run(const QString& program, const QStringList& arguments);
 // Starts `binary` as a user's desktop would, in `folder` with its settings under
-// `folder`/config, on the X server; true once it runs.
+// `folder`/config and its runtime folder `folder`/runtime, on the X server; true once it runs.
 bool startProgram(QProcess& program, const QString& binary, const QString& folder, const QStringList& arguments = {});
 // Kills the program if it still runs.
 void endProgram(QProcess& program);
