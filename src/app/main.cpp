@@ -51,6 +51,7 @@ int main(int argc, char* argv[])
     });
     form.Form_Load();
     form.show();
+    form.restoreWindowGeometry();
     if (instance)
         vistrelo::openLaterStartsIn(*instance, form);
     return app.exec();

@@ -101,6 +101,8 @@ public:
     void setChannelNameSource(std::function<QString()> source) { channelName_ = std::move(source); }
     // A, S and Shift+S typed on the picture; false for any other key.
     bool pictureKey(const QKeyEvent& event);
+    // Shows `text` over the picture for two seconds (as the tracks' notes).
+    void showNote(const QString& text);
     // The note last shown on the picture.
     QString note() const { return note_; }
     // The stream plays, but its picture was refused for its size.
@@ -157,7 +159,6 @@ private:
     QByteArray trackOptions(const QByteArray& address);
     void applyAspect();
     void applyDeinterlace();
-    void showNote(const QString& text);
     void pictureSizeMayHaveChanged();
     void showWatchState();
 

@@ -39,6 +39,8 @@ inline constexpr Key<QString> kAudioLanguage{"Playback", "AudioLanguage"};
 inline constexpr Key<QString> kSubtitleLanguage{"Playback", "SubtitleLanguage"};
 // Channel logos on the buttons, in the banner and for the desktop's media controls.
 inline constexpr Key<bool> kLogosShow{"Logos", "Show"};
+// The main window's client area, "x,y,width,height" in pixels (window/kept_geometry.h).
+inline constexpr Key<QString> kWindowGeometry{"Window", "Geometry"};
 // The tracks chosen per channel: "<digest of the address>/Audio" and ".../Subtitles".
 inline constexpr char kTrackChoicesGroup[] = "TrackChoices";
 

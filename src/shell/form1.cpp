@@ -286,6 +286,7 @@ void Form1::Timer7_Timer()
 
 void Form1::Form_Unload()
 {
+    keepWindowGeometry();
     Timer7->stop();
     if (form5_)
         form5_->cancelUpdate();

@@ -114,6 +114,9 @@ public:
     void setSize();
     void autoHide();
     void escaped();
+    // Puts back the window's size and position of the last run ([Window] Geometry); start-up
+    // calls it once the window is laid out and shown.
+    void restoreWindowGeometry();
     // A double-click on the picture, or F typed on it: into full screen, or out of it.
     void toggleFullScreen();
     // A key typed on the picture (it or the window holds the focus): F for full screen,
@@ -231,6 +234,8 @@ private:
     void Form_MouseMove();
     void Frame1_MouseMove();
     void applyTwipsLayout();
+    // Keeps the window's size and position for the next run; the shutdown calls it.
+    void keepWindowGeometry();
     vistrelo::window::WindowFields fields_;
     vistrelo::window::FormLayout twips_ = vistrelo::window::FormLayout::design();
     std::unique_ptr<vistrelo::window::TopLevelWindow> topLevel_;
@@ -254,6 +259,9 @@ private:
     void setFavourite(const vistrelo::catalogue::ChannelIdentity& channel, bool favourite);
     std::optional<bool> isFavouriteChannel(const vistrelo::catalogue::ChannelIdentity& channel) const;
     void writeLastChannelNow();
+    // The small star at the right edge of each channel button that shows a favourite.
+    void markFavouriteButtons();
+    std::array<QLabel*, 7> favouriteStars_{};
     std::optional<vistrelo::catalogue::FavouriteMarks> marks_;  // read on the first load
     // The channel played last is written once zapping stops, and at the latest on closing.
     QTimer* lastChannelWrite_ = nullptr;

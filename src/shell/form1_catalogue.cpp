@@ -11,6 +11,7 @@
 #include "shell/combo_country_box.h"
 #include "shell/search_panel.h"
 #include "support/messages.h"
+#include "update/list_source.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -55,6 +56,11 @@ void Form1::loadChannelsFromFile()
     if (const std::optional<QString> text = cat::readCatalogueFile(catalogueFile())) {
         channels_->load(*text, box);
         applyFavouriteMarks();
+    } else if (vistrelo::update::otherSourceConfigured()) {
+        // The user's own source has not delivered a list yet (a first start, or it could
+        // not be read): nothing to list, and nothing to write back.
+        channels_->loadRows({});
+        catalogueLoaded_ = false;
     } else {
         vistrelo::showMessage(
             QStringLiteral("Vistrelo is running in debug mode, if you believe this shouldn't be the case "
@@ -119,6 +125,7 @@ void Form1::loadChannels(bool showFavorites)
     if (desktop_)
         desktop_->update();
     refreshGuideTips();
+    markFavouriteButtons();
 }
 
 void Form1::showListFrom(int firstRow)
@@ -149,6 +156,7 @@ void Form1::VScroll1_Change()
     }
     highlightPlaying();
     refreshGuideTips();
+    markFavouriteButtons();
 }
 
 void Form1::highlightPlaying()

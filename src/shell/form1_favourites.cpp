@@ -5,6 +5,7 @@
 #include "buttons/lumo_buttons_h.h"
 #include "catalogue/channel_search.h"
 #include "catalogue/last_channel.h"
+#include "playback/player.h"
 #include "shell/desktop_link.h"
 #include "support/messages.h"
 
@@ -20,6 +21,10 @@
 namespace cat = vistrelo::catalogue;
 
 namespace {
+
+// The star a favourite's channel button carries, and how far in from its right edge.
+constexpr int kButtonStarSize = 12;
+constexpr int kButtonStarInset = 5;
 
 QString marksFile()
 {
@@ -78,8 +83,15 @@ void Form1::setUpFavourites()
     lastChannelWrite_->setInterval(2000);
     connect(lastChannelWrite_, &QTimer::timeout, this, &Form1::writeLastChannelNow);
 
+    const QPixmap star = QPixmap::fromImage(starPicture(kButtonStarSize));
     for (int i = 0; i < cat::kVisibleRows; ++i) {
         lumoButtons_H* button = lumoButtons_H1[static_cast<std::size_t>(i)];
+        QLabel* mark = new QLabel(button);
+        mark->setPixmap(star);
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mark->resize(kButtonStarSize, kButtonStarSize);
+        mark->hide();
+        favouriteStars_[static_cast<std::size_t>(i)] = mark;
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, this,
                 [this, button, i](const QPoint& pos) { channelMenu(i)->popup(button->mapToGlobal(pos)); });
@@ -93,6 +105,25 @@ void Form1::placeFavouritesButton()
     const vistrelo::window::FormLayout& t = twips_;
     const float side = t.Combo1.Height;
     vistrelo::setTwipsGeometry(lumoButtons_H9, {t.Label1[0].Left + 60, t.Combo1.Top, side, side});
+    markFavouriteButtons();
+}
+
+void Form1::markFavouriteButtons()
+{
+    const auto& view = channels_->view();
+    for (std::size_t i = 0; i < favouriteStars_.size(); ++i) {
+        QLabel* mark = favouriteStars_[i];
+        if (!mark)
+            continue;
+        const lumoButtons_H* button = lumoButtons_H1[i];
+        bool ok = false;
+        const int row = button->Tag().toInt(&ok);
+        const bool favourite = ok && row >= 0 && row < cnt && row < int(view.size())
+                               && cat::isFavourite(view[static_cast<std::size_t>(row)]);
+        // Inside the right edge's bevel, half-way down.
+        mark->move(button->width() - kButtonStarSize - kButtonStarInset, (button->height() - kButtonStarSize) / 2);
+        mark->setVisible(favourite);
+    }
 }
 
 void Form1::lumoButtons_H9_Click()
@@ -143,6 +174,7 @@ void Form1::setFavourite(const cat::ChannelIdentity& channel, bool favourite)
         loadChannels(true);
         VScroll1->setValue(std::min(position, VScroll1->maximum()));
     }
+    markFavouriteButtons();
 }
 
 void Form1::toggleFavouritePlaying()
@@ -155,7 +187,9 @@ void Form1::toggleFavouritePlaying()
     std::optional<bool> favourite = isFavouriteChannel(channel);
     if (!favourite && marks_)
         favourite = marks_->choice(channel);
-    setFavourite(channel, !favourite.value_or(cat::isFavourite(playing.record)));
+    const bool marked = !favourite.value_or(cat::isFavourite(playing.record));
+    setFavourite(channel, marked);
+    ShockwaveFlash1->showNote(marked ? QStringLiteral("Added to favourites") : QStringLiteral("Removed from favourites"));
 }
 
 QMenu* Form1::channelMenu(int Index)

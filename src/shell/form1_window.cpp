@@ -3,6 +3,8 @@
 
 #include "buttons/lumo_buttons_h.h"
 #include "playback/player.h"
+#include "settings/settings.h"
+#include "window/kept_geometry.h"
 #include "window/keyboard_hook.h"
 #include "window/screen_modes.h"
 #include "window/top_level_window.h"
@@ -15,7 +17,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -169,6 +173,41 @@ void Form1::autoHide()
 void Form1::escaped()
 {
     modes_->leaveFullScreen();
+}
+
+void Form1::keepWindowGeometry()
+{
+    // Never shown (closed during start-up): there is nothing to keep.
+    if (!isVisible() || !fields_.resizeReady)
+        return;
+    const double tpp = vistrelo::twipsPerPixel(this);
+    const win::WholeTwipsRect& saved = fields_.savedRect.window;
+    const QRect savedOuter(vistrelo::twipsToPixels(saved.Left, tpp), vistrelo::twipsToPixels(saved.Top, tpp),
+                           vistrelo::twipsToPixels(saved.Width, tpp), vistrelo::twipsToPixels(saved.Height, tpp));
+    const QRect beforeFullScreen = savedOuter.marginsRemoved(fields_.frameless ? QMargins() : topLevel_->framedMargins());
+    const QRect kept = win::keptGeometry(fields_, isMaximized(), isMaximized() ? normalGeometry() : geometry(),
+                                         beforeFullScreen, vistrelo::twipsToPixels(win::ScreenModes::kCompactStep, tpp));
+    const QString text = win::geometryText(kept);
+    namespace set = vistrelo::settings;
+    if (set::read(set::kWindowGeometry) != text)
+        set::write(set::kWindowGeometry, text);
+}
+
+void Form1::restoreWindowGeometry()
+{
+    namespace set = vistrelo::settings;
+    const std::optional<QRect> kept = win::geometryFromText(set::read(set::kWindowGeometry));
+    if (!kept || unloaded_)
+        return;
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen == QGuiApplication::primaryScreen())
+            areas.prepend(screen->availableGeometry());
+        else
+            areas.append(screen->availableGeometry());
+    }
+    // The resize lays the controls out for the size as a drag would.
+    setGeometry(win::placeOnScreens(*kept, areas));
 }
 
 void Form1::toggleFullScreen()

@@ -64,6 +64,8 @@ public:
     FrameStyle frameStyle() const { return style_; }
     // The frame the window has now, as tracked, in pixels.
     QMargins frameMargins() const { return frame_; }
+    // The frame the window has while framed (also while the frame is off), in pixels.
+    QMargins framedMargins() const { return framedMargins_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace vistrelo::test {
 namespace {
@@ -94,6 +95,60 @@ TEST_F(Startup, ClosingDuringTheFirstDownloadCancelsItWithoutAMessage)
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("uninit.dll"))));
     // The cancelled download lists nothing later.
     EXPECT_FALSE(waitUntil([&] { return form->cntMaster != 0 || messages.shown.size() != shownBefore; }, 500));
+}
+
+// A first start: no saved list yet. With the user's own source set (or given on the
+// command line, which sets it), that is expected, and the list arrives through the update
+// window; only the list service's path falls back to the debug list and its message.
+TEST_F(Startup, AFirstStartWithItsOwnSourceSetShowsNoDebugMessage)
+{
+    const QString debugMessage = QStringLiteral("Vistrelo is running in debug mode");
+    const struct {
+        const char* what;
+        QByteArray playlist;  // empty: the list service
+        bool served;
+        int listed;
+        bool debugList;
+    } cases[] = {
+        {"the list service, unreachable", "", false, 2, true},
+        {"a playlist address, unreachable", HttpTestServer::refusedRoot() + "/mine.m3u", false, 0, false},
+        {"a playlist file not there", "/nowhere/mine.m3u", false, 0, false},
+        {"a playlist address", "mine.m3u", true, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedWorkingFolder work;
+        ScopedSettings settings;
+        HttpTestServer server;
+        server.on("/mine.m3u",
+                  HttpReply::answer(200, "#EXTM3U\n#EXTINF:-1,A\nhttp://127.0.0.1:9/a\n#EXTINF:-1,B\nhttp://127.0.0.1:9/b\n"
+                                         "#EXTINF:-1,C\nhttp://127.0.0.1:9/c\n"));
+        settings.setListService(QString::fromLatin1(HttpTestServer::refusedRoot() + "/"),
+                                QString::fromLatin1(HttpTestServer::refusedRoot()), QStringLiteral("k"));
+        if (!c.playlist.isEmpty())
+            settings::write(settings::kPlaylist,
+                            QString::fromLatin1(c.served ? server.root() + "/" + c.playlist : c.playlist));
+        MessageRecorder shown;
+        auto window = std::make_unique<Form1>();
+        window->Form_Load();
+        window->show();
+        WAIT_ASSERT_TRUE_WITHIN(window->updateWindow() != nullptr && window->updateWindow()->Timer2->isActive(), 30000);
+        EXPECT_EQ(window->cntMaster, c.listed);
+        const auto debugShown = [&] {
+            return std::any_of(shown.shown.begin(), shown.shown.end(),
+                               [&](const Message& m) { return m.text.startsWith(debugMessage); });
+        };
+        EXPECT_EQ(debugShown(), c.debugList);
+        EXPECT_EQ(window->lumoButtons_H1[0]->Caption() == "Test Channel 1", c.debugList);
+
+        // Nor do "Apply country" and closing say anything of a list that is not there yet.
+        const qsizetype before = shown.shown.size();
+        emit window->lumoButtons_H8->Click();
+        EXPECT_TRUE(window->close());
+        if (!c.debugList) {
+            EXPECT_EQ(shown.shown.size(), before) << shown.shown.last().text.toStdString();
+        }
+    }
 }
 
 // The player core is the slowest part of start-up: the window paints first.

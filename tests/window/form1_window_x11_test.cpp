@@ -2,6 +2,7 @@
 // frame), and under openbox through with_openbox.sh.
 #include "shell/form1_fixture.h"
 #include "playback/player.h"
+#include "support/scoped_settings.h"
 #include "support/twips.h"
 #include "window/top_level_window.h"
 #include "support/x11_tools.h"
@@ -290,6 +291,73 @@ TEST_F(Form1OnX, TheControlsStackedOnThePlayerShowOverItsPicture)
     form->escaped();
     WAIT_ASSERT_EQ(form->geometry(), start);
     checkStacking();
+}
+
+// The window's size and position are kept for the next run; full screen and the compact
+// view are not: the next run starts in the plain view, where those modes would return to.
+TEST_F(Form1OnX, TheSizeAndPositionAreKeptForTheNextRun)
+{
+    const QRect moved(120, 90, start.width() + 200, start.height() + 100);
+    const struct {
+        const char* what;
+        bool compact;
+        bool fullScreen;
+    } cases[] = {
+        {"the plain view", false, false},
+        {"the compact view", true, false},
+        {"full screen", false, true},
+        {"full screen from the compact view", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vistrelo::test::ScopedSettings settings;
+        auto first = std::make_unique<Form1>();
+        first->Form_Load();
+        first->Timer7->stop();
+        first->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+        first->setGeometry(moved);
+        WAIT_ASSERT_EQ(first->geometry(), moved);
+        if (c.compact) {
+            emit first->Command1->Click();
+            WAIT_ASSERT_EQ(first->width(), moved.width() - px(4545));
+        }
+        if (c.fullScreen) {
+            emit first->lumoButtons_H7[0]->Click();
+            WAIT_ASSERT_EQ(first->geometry(), first->screen()->geometry());
+        }
+        first->close();
+        first.reset();
+
+        auto next = std::make_unique<Form1>();
+        next->Form_Load();
+        next->Timer7->stop();
+        next->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(next.get()));
+        const QRect designPlayer = next->ShockwaveFlash1->geometry();
+        next->restoreWindowGeometry();
+        WAIT_EXPECT_EQ(next->geometry(), moved);
+        EXPECT_FALSE(next->windowFields().inFullScreen);
+        EXPECT_FALSE(next->windowFields().compactView);
+        // Laid out for the size, as a drag to it would.
+        EXPECT_EQ(next->ShockwaveFlash1->size(), designPlayer.size() + QSize(200, 100));
+        EXPECT_EQ(next->VScroll1->x(), px(11520) + 200);
+        next->close();
+    }
+}
+
+// A kept position on a screen that is gone puts the window on the one there is.
+TEST_F(Form1OnX, AKeptPositionOffEveryScreenComesBackOnScreen)
+{
+    vistrelo::test::ScopedSettings settings;
+    ASSERT_TRUE(vistrelo::settings::write(vistrelo::settings::kWindowGeometry,
+                                          QStringLiteral("4000,200,%1,%2").arg(start.width()).arg(start.height())));
+    form->restoreWindowGeometry();
+    // At the screen's top left; a window manager may move it down by its frame.
+    const QRect screen = form->screen()->availableGeometry();
+    const QRect corner(screen.topLeft(), QSize(frame.left() + 1, frame.top() + 1));
+    WAIT_EXPECT_TRUE(corner.contains(form->geometry().topLeft()));
+    EXPECT_EQ(form->size(), start.size());
 }
 
 class WheelOnX : public Form1OnX {
