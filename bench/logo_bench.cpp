@@ -266,11 +266,19 @@ int main(int argc, char* argv[])
     const QByteArray withLogos = catalogue(server.root, true);
     const QByteArray without = catalogue(server.root, false);
 
+    // LOGO_BENCH_ONLY=paging (or download, first): that part alone, for profiling.
+    const QByteArray only = qgetenv("LOGO_BENCH_ONLY");
+    auto part = [&](const char* name) { return only.isEmpty() || only == name; };
+
     // --- Paging: every logo of the pages paged through at hand, against no logos.
+    std::vector<double> ratios{0}, withMs{0}, withoutMs{0};
+    int pagesWithoutLogo = 0;
+    bool warm = true;
+    if (part("paging")) {
+    ratios.clear(), withMs.clear(), withoutMs.clear();
     std::unique_ptr<Form1> logoWindow = openWindow(withLogos, folder.filePath(QStringLiteral("cache-paging")));
     loadList(*logoWindow);
     // Paged through slowly once, so that every page's logos arrive.
-    bool warm = true;
     for (int i = 0; i <= kPagesEachWay && warm; ++i) {
         warm = waitFor([&] { return allButtonsDrawn(*logoWindow); }, 20000);
         if (i < kPagesEachWay)
@@ -280,8 +288,6 @@ int main(int argc, char* argv[])
         wheelPage(*logoWindow, false);
     std::unique_ptr<Form1> plainWindow = openWindow(without, folder.filePath(QStringLiteral("cache-none")));
     loadList(*plainWindow);
-    std::vector<double> ratios, withMs, withoutMs;
-    int pagesWithoutLogo = 0;
     for (int pair = 0; pair < pairs; ++pair) {
         const std::vector<double> a = pageThrough(*logoWindow);
         const std::vector<double> b = pageThrough(*plainWindow);
@@ -293,38 +299,57 @@ int main(int argc, char* argv[])
     }
     logoWindow.reset();
     plainWindow.reset();
+    }
 
-    // --- 2,000 logos into an empty cache, the main thread watched; then as long idle.
-    const qint64 residentBefore = statusKiB("VmRSS");
-    const bool peakRestarted = restartPeak();
-    std::unique_ptr<Form1> fetching = openWindow(withLogos, folder.filePath(QStringLiteral("cache-download")));
-    loadList(*fetching);
-    vistrelo::logos::Logos* fetcher = fetching->channelLogos().logos();
+    // --- 2,000 logos into an empty cache while the main window is up, the main thread
+    // watched; then as long idle. The window's own logos are those of its first page; the
+    // 2,000 are asked of logos of their own, and each that arrives is put on a channel
+    // button, more than the window does (it draws those of the buttons shown alone).
+    Ticks loading, idle;
+    qint64 peakGrowthKiB = 0;
+    bool peakRestarted = false;
     int arrived = 0, missing = 0;
-    QObject::connect(fetcher, &vistrelo::logos::Logos::ready, [&] { ++arrived; });
-    QObject::connect(fetcher, &vistrelo::logos::Logos::unavailable, [&] { ++missing; });
-    QList<QUrl> everyLogo;
-    for (int i = 0; i < kLogos; ++i)
-        everyLogo.append(QUrl(QString::fromLatin1(server.root + "/logo/" + QByteArray::number(i) + ".png")));
-    fetcher->want(everyLogo);
-    const Ticks loading = watchMainThread([&] { return arrived + missing >= kLogos; }, 600000);
-    const qint64 peakGrowthKiB = statusKiB("VmHWM") - residentBefore;
-    const Ticks idle = watchMainThread([] { return false; }, std::min(loading.spanMs, 10000.0));
-    fetching.reset();
+    if (part("download")) {
+        std::unique_ptr<Form1> window = openWindow(withLogos, folder.filePath(QStringLiteral("cache-window")));
+        loadList(*window);
+        waitFor([&] { return allButtonsDrawn(*window); }, 20000);
+        QApplication::processEvents();
+        const qint64 residentBefore = statusKiB("VmRSS");
+        peakRestarted = restartPeak();
+        vistrelo::logos::Logos::Options options;
+        options.folder = folder.filePath(QStringLiteral("cache-download"));
+        vistrelo::logos::Logos fetcher(options);
+        QObject::connect(&fetcher, &vistrelo::logos::Logos::ready, [&](const QUrl& address) {
+            ++arrived;
+            if (const vistrelo::logos::LogoPictures* pictures = fetcher.find(address))
+                window->lumoButtons_H1[std::size_t(arrived % 7)]->setPicture(
+                    vistrelo::buttons::Picture(pictures->button, vistrelo::buttons::Picture::Kind::Icon));
+        });
+        QObject::connect(&fetcher, &vistrelo::logos::Logos::unavailable, [&] { ++missing; });
+        QList<QUrl> everyLogo;
+        for (int i = 0; i < kLogos; ++i)
+            everyLogo.append(QUrl(QString::fromLatin1(server.root + "/logo/" + QByteArray::number(i) + ".png")));
+        fetcher.want(everyLogo);
+        loading = watchMainThread([&] { return arrived + missing >= kLogos; }, 600000);
+        peakGrowthKiB = statusKiB("VmHWM") - residentBefore;
+        idle = watchMainThread([] { return false; }, std::min(loading.spanMs, 10000.0));
+    }
 
     // --- First screen: from the list's load to the seven logos drawn, empty cache each run.
-    std::vector<double> firstMs;
-    for (int run = 0; run < firstRuns; ++run) {
-        std::unique_ptr<Form1> form =
-            openWindow(withLogos, folder.filePath(QStringLiteral("cache-first%1").arg(run)));
-        // Another page of the list each run: nothing the server or the system kept helps.
-        QElapsedTimer clock;
-        clock.start();
-        loadList(*form);
-        const bool drawn = waitFor([&] { return allButtonsDrawn(*form); }, 20000);
-        for (auto* b : form->lumoButtons_H1)
-            b->repaint();
-        firstMs.push_back(drawn ? double(clock.nsecsElapsed()) / 1e6 : 20000.0);
+    std::vector<double> firstMs{0};
+    if (part("first")) {
+        firstMs.clear();
+        for (int run = 0; run < firstRuns; ++run) {
+            std::unique_ptr<Form1> form =
+                openWindow(withLogos, folder.filePath(QStringLiteral("cache-first%1").arg(run)));
+            QElapsedTimer clock;
+            clock.start();
+            loadList(*form);
+            const bool drawn = waitFor([&] { return allButtonsDrawn(*form); }, 20000);
+            for (auto* b : form->lumoButtons_H1)
+                b->repaint();
+            firstMs.push_back(drawn ? double(clock.nsecsElapsed()) / 1e6 : 20000.0);
+        }
     }
 
     const double ratio = median(ratios);

@@ -38,6 +38,22 @@ bool ChannelLogos::enabled() const
 
 ChannelLogos::~ChannelLogos() = default;
 
+ChannelLogos::DrawingHold::DrawingHold(ChannelLogos& logos) : logos_(logos)
+{
+    if (logos_.holds_++ == 0) {
+        for (lumoButtons_H* button : logos_.buttons_)
+            button->DelayDrawing(true);
+    }
+}
+
+ChannelLogos::DrawingHold::~DrawingHold()
+{
+    if (--logos_.holds_ == 0) {
+        for (lumoButtons_H* button : logos_.buttons_)
+            button->DelayDrawing(false);
+    }
+}
+
 logos::Logos& ChannelLogos::ensureLogos()
 {
     if (!logos_) {
@@ -51,9 +67,16 @@ std::optional<QUrl> ChannelLogos::addressOf(const cat::CatalogueRow& record) con
 {
     const QString& extras = record[cat::Column::Extras];
     // Most records carry no extras: nothing to parse.
-    const QString tvgLogo = extras.isEmpty() ? QString() : cat::parseExtras(extras).tvgLogo;
-    if (std::optional<QUrl> own = logos::usableLogoAddress(tvgLogo))
-        return own;
+    if (!extras.isEmpty()) {
+        auto known = fromExtras_.constFind(extras);
+        if (known == fromExtras_.cend()) {
+            if (fromExtras_.size() >= 4096)
+                fromExtras_.clear();
+            known = fromExtras_.insert(extras, logos::usableLogoAddress(cat::parseExtras(extras).tvgLogo));
+        }
+        if (*known)
+            return *known;
+    }
     return guideIcon_ ? logos::usableLogoAddress(guideIcon_(record)) : std::nullopt;
 }
 
@@ -98,8 +121,10 @@ void ChannelLogos::rowsShown()
     }
     if (channels_.playing().valid())
         want(&channels_.playing().record);
-    if (wanted.isEmpty())
+    // Nothing new wanted, again: the logos' thread need not hear of it.
+    if (wanted.isEmpty() && (askedForNothing_ || !logos_))
         return;
+    askedForNothing_ = wanted.isEmpty();
     ensureLogos().want(wanted);
 }
 
@@ -115,16 +140,17 @@ void ChannelLogos::showOn(std::size_t i, const logos::LogoPictures* pictures)
         return;
     }
     const int size = pictureSizeFor(button);
-    if (button.PictureSize() != size || button.PictureAlign() != buttons::PicturePlace::Left) {
+    // One drawing for all of it; none while the rows change (that hold ends with one).
+    if (holds_ == 0)
         button.DelayDrawing(true);
+    if (button.PictureSize() != size || button.PictureAlign() != buttons::PicturePlace::Left) {
         button.setPictureAlign(buttons::PicturePlace::Left);
         button.setPictureSize(size);
-        button.setPicture(buttons::Picture(pictures->button, buttons::Picture::Kind::Icon));
-        button.DelayDrawing(false);
-        return;
     }
     // Drawn with its own transparency: the plate stays, the face shows around it.
     button.setPicture(buttons::Picture(pictures->button, buttons::Picture::Kind::Icon));
+    if (holds_ == 0)
+        button.DelayDrawing(false);
 }
 
 void ChannelLogos::arrived(const QUrl& address)

@@ -3,6 +3,7 @@
 #include "catalogue/channel_tables.h"
 #include "logos/logos.h"
 
+#include <QHash>
 #include <QObject>
 #include <QUrl>
 #include <array>
@@ -48,6 +49,20 @@ public:
     // The record's logo address, if it has one.
     std::optional<QUrl> addressOf(const catalogue::CatalogueRow& record) const;
 
+    // While one of these lives, the seven buttons draw nothing; when the last goes, each
+    // draws once, caption and logo together. Held around changing the buttons' records.
+    class DrawingHold {
+    public:
+        explicit DrawingHold(ChannelLogos& logos);
+        ~DrawingHold();
+        DrawingHold(const DrawingHold&) = delete;
+        DrawingHold& operator=(const DrawingHold&) = delete;
+
+    private:
+        ChannelLogos& logos_;
+    };
+    [[nodiscard]] DrawingHold holdDrawing() { return DrawingHold(*this); }
+
     // Made on first use; null while off.
     logos::Logos* logos() const { return logos_.get(); }
 
@@ -64,6 +79,10 @@ private:
     Buttons buttons_;
     GuideIcon guideIcon_;
     mutable std::optional<bool> enabled_;
+    int holds_ = 0;
+    // The logo address of a record's extras, by their text: a page turn asks for some twenty.
+    mutable QHash<QString, std::optional<QUrl>> fromExtras_;
+    bool askedForNothing_ = false;
     std::unique_ptr<logos::Logos> logos_;
     // The logo each button should show, and the one it does show (by address).
     std::array<std::optional<QUrl>, kButtons> wanted_;

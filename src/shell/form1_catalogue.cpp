@@ -7,6 +7,7 @@
 #include "catalogue/m3u_playlist.h"
 #include "playback/player.h"
 #include "shell/channel_keyboard.h"
+#include "shell/channel_logos.h"
 #include "shell/desktop_link.h"
 #include "shell/combo_country_box.h"
 #include "shell/search_panel.h"
@@ -105,6 +106,8 @@ void Form1::saveToFile()
 
 void Form1::loadChannels(bool showFavorites)
 {
+    // Each button draws once, caption and logo together.
+    const auto drawOnce = logos_->holdDrawing();
     favouritesViewShown(showFavorites);
     Combo1->setEnabled(!showFavorites);
     lumoButtons_H8->setEnabled(!showFavorites);
@@ -145,6 +148,7 @@ void Form1::showListFrom(int firstRow)
 
 void Form1::VScroll1_Change()
 {
+    const auto drawOnce = logos_->holdDrawing();
     const int v = VScroll1->value();
     const auto& view = channels_->view();
     for (int k = 0; k < cat::kVisibleRows; ++k) {
