@@ -1,3 +1,4 @@
+#include "app/provider_command.h"
 #include "shell/command_line.h"
 #include "shell/data_folder.h"
 #include "shell/form1.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
     if (const std::optional<int> code = vistrelo::answerInformationRequest(argc, argv))
+        return *code;
+    if (const std::optional<int> code = vistrelo::answerProviderCommand(argc, argv))
         return *code;
     QApplication app(argc, argv);
     // libmpv parses numbers with the C locale.

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace vistrelo::catalogue {
@@ -666,6 +667,14 @@ void appendRecord(TextWriter& text, const EntryView& entry, CountryNames& countr
 }
 
 }  // namespace
+
+QString catalogueNameText(QString text)
+{
+    const QStringView span = cleanNameSpan(text);
+    QString out(span.size(), Qt::Uninitialized);
+    std::transform(span.begin(), span.end(), out.begin(), cleanNameChar);
+    return out;
+}
 
 QString m3uAttribute(const M3uAttributes& attributes, QStringView key)
 {

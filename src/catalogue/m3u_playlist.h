@@ -63,6 +63,10 @@ M3uPlaylist parseM3u(const QByteArray& bytes, const QUrl& location = {});
 QString convertM3u(const QByteArray& bytes, M3uAttributes* header = nullptr, const QUrl& location = {},
                    bool* capped = nullptr);
 
+// A name or country as a catalogue record can hold it: the format's separators and line
+// breaks replaced, blanks trimmed. For lists converted from other formats too.
+QString catalogueNameText(QString text);
+
 // The guide addresses a playlist header names (every "url-tvg" and "x-tvg-url", each of
 // which may list several), comma-separated.
 QString guideAddressesOf(const M3uAttributes& header);

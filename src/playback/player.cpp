@@ -254,6 +254,7 @@ void Player::SetVariable(const QString& name, const QString& value)
         showWatchState();
     }
     streamOptions_ = std::exchange(nextStreamOptions_, QByteArray());
+    identity_ = std::exchange(nextIdentity_, QByteArray());
     withoutPicture_ = false;
     const std::optional<QByteArray> address = pb::playableStreamAddress(value);
     if (!address || (!core_ && !startCore()) || !loadStream(*address)) {
@@ -460,6 +461,11 @@ bool Player::loadStreamWithOptions(const QByteArray& address, mpv_node* result)
     command.format = MPV_FORMAT_NODE_MAP;
     command.u.list = &map;
     return pb::mpv().command_node(core_.get(), &command, result) >= 0;
+}
+
+void Player::setNextStreamIdentity(const QString& shownAddress)
+{
+    nextIdentity_ = shownAddress.toUtf8();
 }
 
 void Player::setNextStreamHeaders(const QString& userAgent, const QString& referrer,
@@ -772,7 +778,7 @@ void Player::logMessage(const mpv_event& event)
 // channel is not asked of the next.
 QByteArray Player::trackOptions(const QByteArray& address)
 {
-    choice_ = pb::readTrackChoice(address);
+    choice_ = pb::readTrackChoice(identity_.isEmpty() ? address : identity_);
     const bool subtitlesOff = choice_.subtitleLanguage && choice_.subtitleLanguage->isEmpty();
     return QByteArrayList{fileOption("alang", pb::audioLanguagesFor(choice_, preferred_).join(u',').toUtf8()),
                           fileOption("slang", pb::subtitleLanguagesFor(choice_, preferred_).join(u',').toUtf8()),
@@ -806,7 +812,7 @@ void Player::selectTrack(pb::TrackType type, qint64 id)
         choice_.subtitleLanguage = QString();
     else
         choice_.subtitleLanguage = language.isEmpty() ? std::nullopt : std::optional<QString>(language);
-    pb::writeTrackChoice(address_, choice_);
+    pb::writeTrackChoice(identity_.isEmpty() ? address_ : identity_, choice_);
     showNote(pb::trackNote(tracks_, type));
 }
 
@@ -903,7 +909,7 @@ pb::StreamInformation Player::streamInformation() const
             return std::nullopt;
         return value;
     };
-    info.address = pb::addressWithoutCredentials(QString::fromUtf8(address_));
+    info.address = pb::addressWithoutCredentials(QString::fromUtf8(identity_.isEmpty() ? address_ : identity_));
     info.container = coreProperty("file-format");
     info.videoCodec = coreProperty("video-codec");
     info.width = static_cast<int>(count("video-params/w").value_or(0));

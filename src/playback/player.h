@@ -57,6 +57,10 @@ public:
     // not a plain HTTP token.
     void setNextStreamHeaders(const QString& userAgent, const QString& referrer,
                               const QList<QPair<QString, QString>>& headers = {});
+    // What stands for the next stream where it is shown or remembered (the stream
+    // information, the tracks chosen per channel): a provider's stream plays under an
+    // address that holds the password. Without one, the address itself.
+    void setNextStreamIdentity(const QString& shownAddress);
 
     // Observation
     bool noticeShown() const;
@@ -164,6 +168,9 @@ private:
 
     QString profilePath_;
     QByteArray address_;
+    // What address_ is shown and remembered as (setNextStreamIdentity); empty: address_.
+    QByteArray identity_;
+    QByteArray nextIdentity_;
     // Per-stream options for loadfile ("user-agent=...,referrer=..."): those asked for the
     // next stream, and those of the current one, which a reload keeps.
     QByteArray nextStreamOptions_;

@@ -30,6 +30,12 @@ inline constexpr Key<QString> kListPrimary{"ListService", "Primary"};
 inline constexpr Key<QString> kListSecondary{"ListService", "Secondary"};
 inline constexpr Key<QString> kListKey{"ListService", "Key"};
 inline constexpr Key<QString> kPlaylist{"ListService", "Playlist"};
+// A TV provider's login (the password is never here: see provider/password_store.h).
+inline constexpr Key<QString> kProviderServer{"Provider", "Server"};
+inline constexpr Key<QString> kProviderUser{"Provider", "User"};
+// Whether the provider is the channel source now; false once a playlist or the list service
+// was chosen, while the login stays for a later "Use provider".
+inline constexpr Key<bool> kProviderActive{"Provider", "Active"};
 inline constexpr Key<QString> kGuideSources{"Guide", "Sources"};
 inline constexpr Key<QString> kPlaylistGuideSources{"Guide", "PlaylistSources"};
 inline constexpr Key<QString> kLastChannelAddress{"Playback", "LastChannelAddress"};

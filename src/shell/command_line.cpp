@@ -15,6 +15,12 @@ void describe(QCommandLineParser& parser)
     parser.setApplicationDescription(QStringLiteral("Vistrelo, a player for internet television channels."));
     parser.addHelpOption();
     parser.addVersionOption();
+    // Answered before this parser runs (app/provider_command.h); here for the help text.
+    parser.addOption({QStringLiteral("add-provider"),
+                      QStringLiteral("Saves a TV provider (its player API) as the channel source; the password is "
+                                     "read from standard input and kept in the desktop's secret store."),
+                      QStringLiteral("SERVER USER")});
+    parser.addOption({QStringLiteral("remove-provider"), QStringLiteral("Forgets the TV provider and its password.")});
     parser.addPositionalArgument(
         QStringLiteral("PLAYLIST"),
         QStringLiteral("An M3U playlist to open, a file or an http/https address; it is remembered for later starts."),

@@ -106,8 +106,15 @@ public:
     // comes forward and opens it.
     void openFromLaterStart(const QString& playlist);
     // The catalogue column's context menu: "Open playlist…", "Open playlist address…",
-    // "Use the list service".
+    // "Use the list service", the provider's entries; the source in use is checked.
     QMenu* catalogueMenu();
+
+    // A TV provider as the source (form1_provider.cpp). "Add provider…" opens the dialog;
+    // once saved the provider's list is read at once. `useProvider` makes the saved one the
+    // source again; `removeProvider` forgets it, its password included, for the list service.
+    void addProvider();
+    void useProvider();
+    void removeProvider();
 
     // Window layout and modes. The keyboard hook calls escaped and the wheel hook MouseWheel.
     void moveThem(float x, float y);

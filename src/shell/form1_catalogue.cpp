@@ -6,6 +6,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/m3u_playlist.h"
 #include "playback/player.h"
+#include "provider/provider_source.h"
 #include "shell/channel_keyboard.h"
 #include "shell/channel_logos.h"
 #include "shell/desktop_link.h"
@@ -217,7 +218,11 @@ void Form1::channelStarted(const vistrelo::channels::Channel& channel, vistrelo:
         const cat::ChannelExtras extras = cat::parseExtras(channel.record[cat::Column::Extras]);
         loadPlayerMovie();
         ShockwaveFlash1->setNextStreamHeaders(extras.userAgent, extras.referrer, extras.headers);
-        ShockwaveFlash1->SetVariable(QStringLiteral("l"), channel.record[cat::Column::Address]);
+        // A provider's channel is stored without its login, which is added only here; it is
+        // shown and remembered by the stored address.
+        const QString& stored = channel.record[cat::Column::Address];
+        ShockwaveFlash1->setNextStreamIdentity(stored);
+        ShockwaveFlash1->SetVariable(QStringLiteral("l"), vistrelo::provider::playAddress(stored));
     }
     // Written once the switching stops: a settings write waits for the disk.
     lastChannelWrite_->start();

@@ -9,6 +9,7 @@
 #include "guide/info_banner.h"
 #include "shell/channel_logos.h"
 #include "playback/player.h"
+#include "provider/provider_source.h"
 #include "update/playlist_source.h"
 
 namespace cat = vistrelo::catalogue;
@@ -41,7 +42,9 @@ guide::ChannelKey Form1::guideChannel(int position) const
 
 void Form1::guideChannelsLoaded()
 {
-    guide_->guide().setHeaderSources(vistrelo::update::readPlaylistGuideSetting());
+    // A provider's guide is named without its login, which is added here.
+    guide_->guide().setHeaderSources(
+        vistrelo::provider::resolvedGuideSources(vistrelo::update::readPlaylistGuideSetting()));
     QList<guide::ChannelKey> channels;
     // Every record of the whole list: a search, Up/Down and the media keys reach them all.
     const vistrelo::catalogue::MasterTable& records = channels_->master();

@@ -5,6 +5,7 @@
 #include "buttons/lumo_buttons_h.h"
 #include "support/messages.h"
 #include "update/form5.h"
+#include "provider/provider_source.h"
 #include "update/playlist_source.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 namespace upd = vistrelo::update;
+namespace prov = vistrelo::provider;
 
 namespace {
 
@@ -51,6 +54,7 @@ bool Form1::openPlaylist(const QString& source)
                               vistrelo::MessageIcon::Warning, QStringLiteral("Vistrelo"));
         return false;
     }
+    prov::setProviderActive(false);
     upd::writePlaylistSetting(playlist->settingValue());
     readListAgain();
     return true;
@@ -58,6 +62,7 @@ bool Form1::openPlaylist(const QString& source)
 
 void Form1::useListService()
 {
+    prov::setProviderActive(false);
     upd::writePlaylistSetting(QString());
     readListAgain();
 }
@@ -83,9 +88,10 @@ void Form1::startNewList()
 
 QMenu* Form1::catalogueMenu()
 {
-    if (catalogueMenu_)
-        return catalogueMenu_;
-    catalogueMenu_ = new QMenu(this);
+    // Made afresh each time: it shows the source in use and the provider saved now.
+    if (!catalogueMenu_)
+        catalogueMenu_ = new QMenu(this);
+    catalogueMenu_->clear();
     catalogueMenu_->addAction(QStringLiteral("Open playlist\u2026"), this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open playlist"), QString(),
                                                           QStringLiteral("Playlists (*.m3u *.m3u8);;All files (*)"));
@@ -100,7 +106,30 @@ QMenu* Form1::catalogueMenu()
         if (ok && !address.trimmed().isEmpty())
             openPlaylist(address);
     });
-    catalogueMenu_->addAction(QStringLiteral("Use the list service"), this, &Form1::useListService);
+    catalogueMenu_->addSeparator();
+    const std::optional<prov::SavedLogin> provider = prov::readSavedLogin();
+    const bool providerActive = provider && provider->active;
+    const QString playlist = providerActive ? QString() : upd::readPlaylistSetting();
+    QAction* service = catalogueMenu_->addAction(QStringLiteral("Use the list service"), this, &Form1::useListService);
+    service->setCheckable(true);
+    service->setChecked(!providerActive && playlist.isEmpty());
+    if (!playlist.isEmpty()) {
+        QAction* current = catalogueMenu_->addAction(QStringLiteral("Playlist: ") + QFileInfo(playlist).fileName());
+        current->setCheckable(true);
+        current->setChecked(true);
+        current->setEnabled(false);
+    }
+    if (provider) {
+        QAction* use = catalogueMenu_->addAction(
+            QStringLiteral("Use provider %1 at %2").arg(provider->user, provider->server.host()), this,
+            &Form1::useProvider);
+        use->setCheckable(true);
+        use->setChecked(providerActive);
+    }
+    catalogueMenu_->addSeparator();
+    catalogueMenu_->addAction(QStringLiteral("Add provider\u2026"), this, &Form1::addProvider);
+    if (provider)
+        catalogueMenu_->addAction(QStringLiteral("Remove provider"), this, &Form1::removeProvider);
     return catalogueMenu_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
+#include "provider/provider_load.h"
 #include "support/trace.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
@@ -29,7 +30,8 @@ Form5::Form5(CatalogueHost& host, QWidget* parent)
     : QWidget(parent, Qt::Window),
       AnimatedGIF(new ImageBox(this)),
       host_(host),
-      Inet1(std::make_unique<upd::ListDownload>())
+      Inet1(std::make_unique<upd::ListDownload>()),
+      providerLoad_(std::make_unique<vistrelo::provider::ProviderLoad>())
 {
     setWindowTitle(QStringLiteral("Updating Vistrelo"));
     const double tpp = vistrelo::twipsPerPixel(this);
@@ -85,6 +87,8 @@ void Form5::cancelUpdate()
     Timer1->stop();
     Timer2->stop();
     Inet1->cancel();
+    providerLoad_->cancel();
+    ++fetchGeneration_;
 }
 
 void Form5::Timer1_Timer()
@@ -119,7 +123,8 @@ void Form5::catalogueArrived(const QByteArray& answer)
     // The guide follows the list stored: a playlist's header names it, a service list does not.
     if (updated)
         upd::writePlaylistGuideSetting(guideAddresses_);
-    Label1->setText(updated ? kUpdated : kUpdateFailed);
+    const QString sourceNotice = std::exchange(sourceNotice_, QString());
+    Label1->setText(!sourceNotice.isEmpty() ? sourceNotice : updated ? kUpdated : kUpdateFailed);
     QCoreApplication::processEvents();
 
     if (std::exchange(newList_, false))
@@ -129,7 +134,8 @@ void Form5::catalogueArrived(const QByteArray& answer)
     host_.listLoaded();
     // A list longer than any list that is kept says so.
     const QString notice = conversionCapped_ ? vistrelo::catalogue::listCapNotice({.entries = true}) : host_.listNotice();
-    if (updated && !notice.isEmpty())
+    // A provider's account state stays: the list's own notice is the list's tool tip too.
+    if (updated && !notice.isEmpty() && sourceNotice.isEmpty())
         Label1->setText(notice);
     vistrelo::traceOnce("list-loaded");
     Timer2->start();

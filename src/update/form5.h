@@ -13,6 +13,11 @@ class QTimer;
 namespace vistrelo::update {
 class ListDownload;
 }
+namespace vistrelo::provider {
+class ProviderLoad;
+struct LoadResult;
+struct SavedLogin;
+}
 
 // The "Updating Vistrelo" window: fetches the catalogue and has the main window list it.
 class Form5 : public QWidget {
@@ -40,6 +45,8 @@ public:
 
     // The fetch behind Timer1; tests shorten its limits.
     vistrelo::update::ListDownload& listDownload() { return *Inet1; }
+    // The TV provider's load, under the same limits as Inet1.
+    vistrelo::provider::ProviderLoad& providerLoad() { return *providerLoad_; }
 
     QLabel* Label1 = nullptr;
     ImageBoxArray AnimatedGIF;
@@ -59,12 +66,21 @@ private:
     void listArrived(const QByteArray& answer);
     void catalogueArrived(const QByteArray& catalogue);
     void fetchList();
+    // The provider as the source (form5_provider.cpp): the password from memory, the secret
+    // store, the user's file or the user, then the load.
+    void fetchFromProvider(quint64 generation);
+    void withPassword(quint64 generation, const vistrelo::provider::SavedLogin& saved, const QString& password);
+    void providerLoaded(const vistrelo::provider::LoadResult& result);
     bool loadFrame(const QByteArray& header, const QByteArray& body, int k, ImageBoxArray& xImgArray);
     bool loadStill(const QByteArray& bytes, ImageBoxArray& xImgArray);
     void setAnimationInterval(int ms);
 
     CatalogueHost& host_;
     std::unique_ptr<vistrelo::update::ListDownload> Inet1;
+    std::unique_ptr<vistrelo::provider::ProviderLoad> providerLoad_;
+    // What the provider's load said (the account's state, or why it failed): the notice
+    // shown in place of the list's own.
+    QString sourceNotice_;
     // The fetch running now, and whether it reads the user's playlist; an answer of an
     // earlier one is dropped.
     quint64 fetchGeneration_ = 0;

@@ -2,6 +2,8 @@
 // service otherwise.
 #include "update/form5.h"
 
+#include "provider/provider_load.h"
+#include "provider/provider_source.h"
 #include "update/list_download.h"
 #include "update/list_service.h"
 #include "update/playlist_source.h"
@@ -13,6 +15,13 @@ namespace upd = vistrelo::update;
 void Form5::fetchList()
 {
     const quint64 generation = ++fetchGeneration_;
+    Inet1->cancel();
+    providerLoad_->cancel();
+    sourceNotice_.clear();
+    if (vistrelo::provider::providerIsActive()) {
+        fetchFromProvider(generation);
+        return;
+    }
     const QString setting = upd::readPlaylistSetting();
     fromPlaylist_ = !setting.isEmpty();
     playlistLocation_.clear();

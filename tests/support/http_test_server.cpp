@@ -294,7 +294,12 @@ void HttpTestServer::readRequest(QTcpSocket* socket)
 void HttpTestServer::respond(QTcpSocket* socket, const HttpRequest& request)
 {
     const auto found = replies_.constFind(request.path);
-    HttpReply reply = found == replies_.constEnd() ? HttpReply::answer(404, "no such path") : *found;
+    std::optional<HttpReply> handled;
+    if (found == replies_.constEnd() && handler_)
+        handled = handler_(request);
+    HttpReply reply = found != replies_.constEnd() ? *found
+                      : handled                    ? *handled
+                                                   : HttpReply::answer(404, "no such path");
     if (!reply.requiredHeader.first.isEmpty() && request.header(reply.requiredHeader.first) != reply.requiredHeader.second)
         reply = HttpReply::answer(403, "forbidden");
     Connection* c = state(socket);

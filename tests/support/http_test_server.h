@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QTcpSocket;
@@ -93,6 +94,9 @@ public:
     QByteArray root() const;  // "http://127.0.0.1:<port>"
 
     void on(const QByteArray& path, const HttpReply& reply) { replies_[path] = reply; }
+    // Answers the requests no `on` names (by query too, or a family of paths); nothing: 404.
+    using Handler = std::function<std::optional<HttpReply>(const HttpRequest& request)>;
+    void handle(Handler handler) { handler_ = std::move(handler); }
 
     const QList<HttpRequest>& requests() const { return requests_; }
     // Every connection in the order they came, open ones included.
@@ -115,6 +119,7 @@ private:
     QElapsedTimer clock_;
     QList<HttpConnectionLog> connections_;
     QMap<QByteArray, HttpReply> replies_;
+    Handler handler_;
     QList<HttpRequest> requests_;
 };
 
