@@ -26,7 +26,7 @@ public:
     // The account answer: its state, end date (seconds since the epoch; 0 for none),
     // connections and output formats.
     AccountKind account = AccountKind::Active;
-    qint64 expires = 1803988800;  // 3 March 2027, 12:00 UTC
+    qint64 expires = 1804075200;  // 3 March 2027, 12:00 UTC
     int connections = 2;
     QStringList formats{QStringLiteral("m3u8"), QStringLiteral("ts"), QStringLiteral("rtmp")};
     // The answers of the two actions, as JSON text (see categoriesJson, streamsJson).
