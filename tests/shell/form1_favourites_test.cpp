@@ -232,7 +232,7 @@ TEST_F(Favourites, ARightClickOnAChannelButtonOffersItsEntry)
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_FALSE(menu->actions().isEmpty());
         EXPECT_EQ(menu->actions().first()->text(), c.entry);
-        EXPECT_EQ(menu->actions().last()->text(), "Use the list service") << "and the column's own entries";
+        EXPECT_EQ(menu->actions().last()->text(), "Add provider\u2026") << "and the column's own entries";
         menu->close();
     }
 }

@@ -224,9 +224,10 @@ TEST_F(PlaylistUpdate, OpenPlaylistRemembersItAndRefusesWhatIsNone)
     QStringList texts;
     for (QAction* action : main->catalogueMenu()->actions())
         texts << action->text();
-    EXPECT_EQ(texts, QStringList({"Open playlist\u2026", "Open playlist address\u2026", "Use the list service"}));
+    EXPECT_EQ(texts, QStringList({"Open playlist\u2026", "Open playlist address\u2026", "", "Use the list service",
+                                  "Playlist: " + QUrl(address).fileName(), "", "Add provider\u2026"}));
     server.on("/svc/list.php", HttpReply::answer(200, "Service;Land`http://127.0.0.1:9/s``"));
-    main->catalogueMenu()->actions().last()->trigger();
+    main->catalogueMenu()->actions().at(3)->trigger();
     EXPECT_TRUE(update::readPlaylistSetting().isEmpty());
     WAIT_ASSERT_TRUE_WITHIN(main->lumoButtons_H1[0]->Caption() == "Service;Land", 10000);
     EXPECT_EQ(main->Combo1->count(), 2);
