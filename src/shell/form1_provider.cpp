@@ -16,7 +16,6 @@ void Form1::addProvider()
         return;
     // The provider replaces the playlist as the source, as a playlist replaces the service.
     vistrelo::update::writePlaylistSetting(QString());
-    startNewList();
     readListAgain();
 }
 

@@ -17,8 +17,10 @@ namespace prov = vistrelo::provider;
 void Form5::fetchFromProvider(quint64 generation)
 {
     const std::optional<prov::SavedLogin> saved = prov::readSavedLogin();
-    if (!saved)
+    if (!saved) {
+        withPassword(generation, {}, {});
         return;
+    }
     const std::optional<prov::Login> session = prov::sessionLogin();
     if (session && session->server == saved->server && session->user == saved->user && !session->password.isEmpty()) {
         withPassword(generation, *saved, session->password);

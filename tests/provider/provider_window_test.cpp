@@ -2,6 +2,8 @@
 // where there is no secret store and kept in memory, the channels listed and stored without
 // the login, the account's line, a refused login keeping the saved list; the dialog and the
 // catalogue column's menu.
+#include "playback/player.h"
+#include "playback/stream_information.h"
 #include "provider/password_store.h"
 #include "provider/provider_source.h"
 #include "settings/settings.h"
@@ -11,6 +13,7 @@
 #include "support/program_files.h"
 #include "support/scoped_settings.h"
 #include "support/standin_provider.h"
+#include "support/stream_server.h"
 #include "support/wait.h"
 #include "update/form5.h"
 #include "update/list_download.h"
@@ -135,6 +138,29 @@ TEST_F(ProviderWindow, WithoutASecretStoreThePasswordIsAskedOnceAndTheChannelsLi
     runUpdate();
     EXPECT_EQ(answerer.prompts, 1);
     EXPECT_EQ(provider.requestsFor(QStringLiteral("get_live_streams")), 2);
+}
+
+// Played with the login filled in; shown by the stored address alone.
+TEST_F(ProviderWindow, AChannelPlaysWithTheLoginAndIsShownWithoutIt)
+{
+    const QString clip = folder.file("clip.ts");
+    ASSERT_TRUE(makeClip(clip, QStringLiteral("320x240"), 20));
+    provider.clip = readFile(clip);
+    prov::setSessionLogin({QUrl(provider.address()), kViewer, kSecret});
+    runUpdate();
+    ASSERT_EQ(main->cntMaster, 5);
+    main->channels().startRow(2, channels::Reveal::Stay);
+    const QByteArray stream = "/live/viewer/s3cr&t+Pass!/1002.ts";
+    WAIT_ASSERT_TRUE_WITHIN(!provider.server().requestsFor(stream).isEmpty(), 30000);
+    WAIT_EXPECT_EQ_WITHIN(main->ShockwaveFlash1->streamInformation().address, QStringLiteral("provider:live/1002.ts"),
+                          30000);
+
+    // Without the login in memory a provider's channel is not handed over at all.
+    prov::clearSessionLogin();
+    main->channels().startRow(3, channels::Reveal::Stay);
+    WAIT_EXPECT_TRUE_WITHIN(main->ShockwaveFlash1->noticeShown(), 10000);
+    for (const HttpRequest& r : provider.server().requests())
+        EXPECT_FALSE(r.path.endsWith("/1003.ts"));
 }
 
 TEST_F(ProviderWindow, ARefusedLoginKeepsTheSavedListAndSaysWhy)
