@@ -121,7 +121,9 @@ protected:
         p.closeWriteChannel();
         p.waitForFinished(60000);
         const QByteArray all = p.readAllStandardOutput() + p.readAllStandardError();
-        output += all;
+        // What the program printed; secret-tool's answer is the test's own.
+        if (tool == QStringLiteral(VISTRELO_BINARY))
+            output += all;
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString::fromUtf8(all) : QString();
     }
 };
