@@ -112,7 +112,6 @@ int main(int argc, char* argv[])
     cat::LoadCount count;
     int groups = 0;
     auto table = std::make_unique<cat::MasterTable>();
-    cat::OverflowRows overflow;
     vistrelo::net::Fetch fetch;
     vistrelo::net::MemorySink sink;
     qint64 fetched = 0;
@@ -128,7 +127,7 @@ int main(int argc, char* argv[])
              loop.exec();
              QObject::disconnect(done);
              cat::ListCountryBox box;
-             count = cat::fillMasterTable(result.catalogue, box, *table, overflow);
+             count = cat::loadMasterTable(result.catalogue, box, *table);
              groups = box.count() - 1;
          }},
         {"reference: fetch of the streams answer", [&] {
@@ -151,9 +150,9 @@ int main(int argc, char* argv[])
         }
     }
 
-    const bool intact = result.loaded && count.accepted == kStreams && groups == kCategories
+    const bool intact = result.loaded && count.rows == kStreams && groups == kCategories
                         && fetched == provider.streamsBytes();
-    std::printf("provider: %d streams, %.1f MB of JSON, %d listed, %d groups, %d runs%s\n", count.accepted,
+    std::printf("provider: %d streams, %.1f MB of JSON, %d listed, %d groups, %d runs%s\n", count.rows,
                 provider.streamsBytes() / 1e6, count.rows, groups, runs, intact ? "" : "  (LOAD FAILED)");
     std::printf("%-50s %10s %10s\n", "", "median ms", "p95 ms");
     for (const Timing& t : timings)

@@ -188,14 +188,13 @@ TEST(ProviderLoad, FiftyThousandStreamsLoadWithinTheListsCap)
     // Loaded as the window loads it: every record, the groups in the provider's order.
     cat::ListCountryBox box;
     auto table = std::make_unique<cat::MasterTable>();
-    cat::OverflowRows overflow;
-    const cat::LoadCount count = cat::fillMasterTable(run.result->catalogue, box, *table, overflow);
-    EXPECT_EQ(count.accepted, kStreams);
+    const cat::LoadCount count = cat::loadMasterTable(run.result->catalogue, box, *table);
+    EXPECT_EQ(count.rows, kStreams);
     ASSERT_EQ(box.items.size(), 41);
     EXPECT_EQ(box.items[1], "Group 1");
     EXPECT_EQ(box.items[40], "Group 40");
     EXPECT_EQ((*table)[0][cat::Column::Address], "provider:live/1000.ts");
-    EXPECT_EQ(overflow.back()[cat::Column::Name], "Channel 50000;Group 40");
+    EXPECT_EQ(table->back()[cat::Column::Name], "Channel 50000;Group 40");
 }
 
 // The list download's bounds hold: a provider that answers too slowly or too much ends the
