@@ -18,6 +18,7 @@
 #include "shell/channel_logos.h"
 #include "shell/form1.h"
 #include "support/http_test_server.h"
+#include "support/memory_status.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -220,24 +221,6 @@ Ticks watchMainThread(Done done, double forMs)
     return ticks;
 }
 
-qint64 statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-bool restartPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 const char* verdict(bool met)
 {
     return met ? "met" : "missed";
@@ -314,8 +297,8 @@ int main(int argc, char* argv[])
         loadList(*window);
         waitFor([&] { return allButtonsDrawn(*window); }, 20000);
         QApplication::processEvents();
-        const qint64 residentBefore = statusKiB("VmRSS");
-        peakRestarted = restartPeak();
+        const qint64 residentBefore = vistrelo::test::procStatusKiB("VmRSS");
+        peakRestarted = vistrelo::test::restartPeakResident();
         vistrelo::logos::Logos::Options options;
         options.folder = folder.filePath(QStringLiteral("cache-download"));
         vistrelo::logos::Logos fetcher(options);
@@ -331,7 +314,7 @@ int main(int argc, char* argv[])
             everyLogo.append(QUrl(QString::fromLatin1(server.root + "/logo/" + QByteArray::number(i) + ".png")));
         fetcher.want(everyLogo);
         loading = watchMainThread([&] { return arrived + missing >= kLogos; }, 600000);
-        peakGrowthKiB = statusKiB("VmHWM") - residentBefore;
+        peakGrowthKiB = vistrelo::test::peakGrowthKiB(residentBefore);
         idle = watchMainThread([] { return false; }, std::min(loading.spanMs, 10000.0));
     }
 

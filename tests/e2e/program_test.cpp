@@ -71,22 +71,8 @@ TEST_P(Program, ListFillsAClickPlaysAndEndingWritesTheCatalogueBack)
     }, 30000)) << "clicking the first channel never reached its stream";
     EXPECT_TRUE(server.requestsFor("/stream/2.ts").isEmpty());
 
-    // The program draws what it plays: the picture's window, at the middle of the player
-    // (its design rectangle starts at the window's corner), shows a new picture again and
-    // again. The clip's pattern scrolls and counts, so every frame differs from the last.
-    QList<QByteArray> shown;
-    const bool moving = waitUntil([&] {
-        const QByteArray now = grabInnermostAt(window, 248, 223);
-        if (now.isEmpty() || (!shown.isEmpty() && now == shown.last()))
-            shown.clear();
-        if (!now.isEmpty())
-            shown.append(now);
-        if (shown.size() >= 3)
-            return true;
-        QTest::qWait(150);
-        return false;
-    }, 30000);
-    EXPECT_TRUE(moving) << "the picture did not change three times in a row after the click";
+    // The program draws what it plays.
+    EXPECT_TRUE(pictureKeepsMoving(window)) << "the picture did not change three times in a row after the click";
 
     if (GetParam() == Ending::CloseWindow)
         ASSERT_TRUE(requestClose(window));

@@ -156,19 +156,7 @@ TEST_F(ProviderProgram, AddedFromTheCommandLineItsChannelPlaysAndThePasswordIsWr
         vistrelo::test::run(QStringLiteral("xdotool"), {"mousemove", "--window", id, "662", "52", "click", "1"});
         return QTest::qWaitFor([&] { return !provider.server().requestsFor(stream).isEmpty(); }, 1500);
     }, 30000)) << "clicking the first channel never reached its stream";
-    QList<QByteArray> shown;
-    const bool moving = waitUntil([&] {
-        const QByteArray now = grabInnermostAt(window, 248, 223);
-        if (now.isEmpty() || (!shown.isEmpty() && now == shown.last()))
-            shown.clear();
-        if (!now.isEmpty())
-            shown.append(now);
-        if (shown.size() >= 3)
-            return true;
-        QTest::qWait(150);
-        return false;
-    }, 30000);
-    EXPECT_TRUE(moving) << "the picture did not change three times in a row after the click";
+    EXPECT_TRUE(pictureKeepsMoving(window)) << "the picture did not change three times in a row after the click";
     // The provider's guide through the guide's own fetch.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !provider.server().requestsFor("/xmltv.php").isEmpty(); }, 30000));
 
