@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QUrlQuery>
 
 namespace vistrelo::guide {
 namespace {
@@ -52,10 +53,24 @@ bool CacheEntry::saveMeta() const
     return files::replaceFileWith(metaFile, QJsonDocument(meta).toJson(QJsonDocument::Compact));
 }
 
+// The address a cache file is named after: without a password it carries (a provider's
+// guide is fetched with its login in the query), so that no file name derives from one.
+static QUrl cacheKeyOf(const QUrl& address)
+{
+    QUrl key = address;
+    key.setPassword(QString());
+    QUrlQuery query(key);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        query.removeAllQueryItems(QStringLiteral("password"));
+        key.setQuery(query);
+    }
+    return key;
+}
+
 CacheEntry cacheEntryFor(const QString& folder, const QUrl& address)
 {
     const QByteArray hash =
-        QCryptographicHash::hash(address.toEncoded(), QCryptographicHash::Sha256).toHex().left(32);
+        QCryptographicHash::hash(cacheKeyOf(address).toEncoded(), QCryptographicHash::Sha256).toHex().left(32);
     const QDir dir(folder);
     CacheEntry entry;
     entry.file = dir.filePath(QString::fromLatin1(hash + ".guide"));

@@ -651,3 +651,23 @@ TEST(GuideSources, AHeaderOfManyAddressesIsSplitQuicklyAndCapped)
 }
 
 }  // namespace
+
+namespace {
+
+// A provider's guide carries its login in the query: the cache file's name must not derive
+// from the password, and another user's guide must not share it.
+TEST(GuideCacheName, NeverDerivesFromAPasswordTheAddressCarries)
+{
+    const QString folder = QStringLiteral("/cache");
+    const auto nameFor = [&](const char* address) {
+        return QFileInfo(g::cacheEntryFor(folder, QUrl(QString::fromLatin1(address))).file).fileName();
+    };
+    const QString first = nameFor("http://127.0.0.1:9/xmltv.php?username=viewer&password=first");
+    EXPECT_EQ(nameFor("http://127.0.0.1:9/xmltv.php?username=viewer&password=second"), first);
+    EXPECT_NE(nameFor("http://127.0.0.1:9/xmltv.php?username=other&password=first"), first);
+    EXPECT_EQ(nameFor("http://viewer:first@127.0.0.1:9/guide.xml"), nameFor("http://viewer:second@127.0.0.1:9/guide.xml"));
+    // Addresses without a password are named as they always were: their caches stay.
+    EXPECT_NE(nameFor("http://127.0.0.1:9/guide.xml?a=1"), nameFor("http://127.0.0.1:9/guide.xml?a=2"));
+}
+
+}  // namespace
