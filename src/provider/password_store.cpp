@@ -1,5 +1,6 @@
 #include "provider/password_store.h"
 
+#include "files/whole_file.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -135,7 +136,8 @@ bool write(const QString& password)
     const QByteArray bytes = password.toUtf8();
     if (out.write(bytes) != bytes.size())
         return false;
-    return out.commit();
+    // A full disk keeps the file as it was rather than a cut password.
+    return files::commitWhole(out);
 }
 
 std::optional<QString> read()

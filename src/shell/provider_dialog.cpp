@@ -127,7 +127,10 @@ void ProviderDialog::Save_Click()
         if (oldKey != key)
             prov::secret_store::removeNow(oldKey);
     }
-    prov::password_file::remove();
+    // The file is replaced in one step when it stays the password's place: removed first, a
+    // write that failed (a full disk) would lose the password it held.
+    if (!keepInFile->isChecked())
+        prov::password_file::remove();
     const prov::StoreOutcome stored =
         keepInFile->isChecked() ? prov::StoreOutcome::NoStore : prov::secret_store::writeNow(key, typed->password);
     if (stored != prov::StoreOutcome::Done) {

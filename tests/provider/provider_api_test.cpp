@@ -4,6 +4,7 @@
 #include "provider/provider_api.h"
 #include "provider/provider_source.h"
 #include "settings/settings.h"
+#include "support/full_filesystem.h"
 #include "support/scoped_settings.h"
 
 #include <QFile>
@@ -120,6 +121,19 @@ TEST(PasswordFile, IsTheUsersAloneAndDistrustedOtherwise)
     EXPECT_FALSE(prov::password_file::read());
     EXPECT_TRUE(prov::password_file::remove());
     EXPECT_FALSE(QFileInfo::exists(prov::password_file::path()));
+}
+
+// On a full disk the new password is refused and the one kept stays whole.
+TEST(PasswordFile, AFullDiskKeepsThePasswordItHeld)
+{
+    ScopedSettings scoped;
+    FullFilesystem disk(QFileInfo(prov::password_file::path()).absolutePath());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(prov::password_file::write(QStringLiteral("kept")));
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(prov::password_file::write(QStringLiteral("a much longer password that does not fit")));
+    EXPECT_EQ(prov::password_file::read(), QStringLiteral("kept"));
 }
 
 // Without a session bus there is no secret store: said as such, never a plain-text fallback.
