@@ -2,7 +2,6 @@
 
 #include "files/whole_file.h"
 
-#include <QSaveFile>
 
 namespace vistrelo::update {
 namespace {
