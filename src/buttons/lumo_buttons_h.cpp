@@ -52,7 +52,7 @@ void lumoButtons_H::paintEvent(QPaintEvent*)
     // while it could not be.
     drawingDelayed_ = false;
     painting_ = true;
-    if (surfaceStale_ || surface_.size() != size())
+    if (surfaceStale_ || layoutPending_ || surface_.size() != size())
         redraw(false);
     painting_ = false;
 

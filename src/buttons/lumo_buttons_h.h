@@ -331,6 +331,9 @@ private:
     bool held_ = false;
     short lastButton_ = 0;
     bool drawingDelayed_ = false;
+    // A layout asked for while drawing was held, done once before the next drawing.
+    bool layoutPending_ = false;
+    bool pendingPictureRebuild_ = false;
     Colour containerBackColor_ = 0;
     QPointer<QWidget> container_;
 

@@ -29,6 +29,17 @@ void lumoButtons_H::LayoutCaption()
 
 void lumoButtons_H::LayoutCaption(bool& rebuildPicture)
 {
+    if (drawingDelayed_) {
+        // A held button often changes caption and picture in turn: one layout serves both.
+        layoutPending_ = true;
+        pendingPictureRebuild_ = pendingPictureRebuild_ || rebuildPicture;
+        return;
+    }
+    if (layoutPending_) {
+        rebuildPicture = rebuildPicture || pendingPictureRebuild_;
+        layoutPending_ = false;
+        pendingPictureRebuild_ = false;
+    }
     CaptionLayoutInput in;
     in.SW = width();
     in.SH = height();

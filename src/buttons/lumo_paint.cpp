@@ -49,6 +49,8 @@ void lumoButtons_H::redraw(bool refreshSurface)
         surfaceStale_ = true;
         return;
     }
+    if (layoutPending_)
+        LayoutCaption();
     if (buffer_.image().isNull()) {
         surfaceStale_ = true;  // nothing to draw on until the first resize
         return;
