@@ -176,6 +176,18 @@ std::vector<double> pageThrough(Form1& form)
     return ms;
 }
 
+// The two windows' pages under names of their own, so that a profiler can tell them apart
+// (valgrind --tool=callgrind --toggle-collect='*pageWithLogos*').
+[[gnu::noipa]] std::vector<double> pageWithLogos(Form1& form)
+{
+    return pageThrough(form);
+}
+
+[[gnu::noipa]] std::vector<double> pageWithoutLogos(Form1& form)
+{
+    return pageThrough(form);
+}
+
 double threadCpuMs()
 {
     timespec t{};
@@ -272,8 +284,8 @@ int main(int argc, char* argv[])
     std::unique_ptr<Form1> plainWindow = openWindow(without, folder.filePath(QStringLiteral("cache-none")));
     loadList(*plainWindow);
     for (int pair = 0; pair < pairs; ++pair) {
-        const std::vector<double> a = pageThrough(*logoWindow);
-        const std::vector<double> b = pageThrough(*plainWindow);
+        const std::vector<double> a = pageWithLogos(*logoWindow);
+        const std::vector<double> b = pageWithoutLogos(*plainWindow);
         withMs.push_back(median(a));
         withoutMs.push_back(median(b));
         ratios.push_back(withMs.back() / withoutMs.back());

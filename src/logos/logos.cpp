@@ -23,11 +23,6 @@ constexpr int kCacheReadsPerTurn = 8;
 // What the window keeps decoded, in bytes.
 constexpr int kPicturesKept = 16 * 1024 * 1024;
 
-QString keyOf(const QUrl& address)
-{
-    return address.toString();
-}
-
 int costOf(const LogoPictures& p)
 {
     return int(p.button.sizeInBytes() + p.banner.sizeInBytes()) + 256;
@@ -290,39 +285,40 @@ void Logos::want(const QList<QUrl>& addresses)
     const qint64 now = options_.clock ? options_.clock() : QDateTime::currentMSecsSinceEpoch();
     QList<QUrl> wanted;
     wanted.reserve(addresses.size());
-    QSet<QString> seen;
+    QSet<QUrl> seen;
     for (const QUrl& address : addresses) {
-        const QString key = keyOf(address);
-        if (pictures_.contains(key) || seen.contains(key))
+        if (pictures_.contains(address) || seen.contains(address))
             continue;
-        seen.insert(key);
-        const auto failed = failedAt_.constFind(key);
+        seen.insert(address);
+        const auto failed = failedAt_.constFind(address);
         if (failed != failedAt_.cend() && now - *failed < kRetryAfterMs)
             continue;
         wanted.append(address);
     }
+    if (wanted.isEmpty() && askedForNothing_)
+        return;
+    askedForNothing_ = wanted.isEmpty();
     QMetaObject::invokeMethod(worker_, [w = worker_, wanted] { w->want(wanted); }, Qt::QueuedConnection);
 }
 
 const LogoPictures* Logos::find(const QUrl& address) const
 {
-    return pictures_.object(keyOf(address));
+    return pictures_.object(address);
 }
 
 void Logos::received(const QUrl& address, const LogoPictures& pictures)
 {
-    const QString key = keyOf(address);
-    failedAt_.remove(key);
+    failedAt_.remove(address);
     if (!pictures.file.isEmpty())
-        files_.insert(key, pictures.file);
+        files_.insert(address, pictures.file);
     auto* kept = new LogoPictures(pictures);
-    pictures_.insert(key, kept, costOf(*kept));
+    pictures_.insert(address, kept, costOf(*kept));
     emit ready(address);
 }
 
 void Logos::failed(const QUrl& address, qint64 atMs)
 {
-    failedAt_.insert(keyOf(address), atMs);
+    failedAt_.insert(address, atMs);
     emit unavailable(address);
 }
 

@@ -62,7 +62,7 @@ public:
     // The pictures of `address` once they arrived; null before, and when it has none.
     const LogoPictures* find(const QUrl& address) const;
     // The cached file of a logo that arrived in this run; empty otherwise.
-    QString cachedFile(const QUrl& address) const { return files_.value(address.toString()); }
+    QString cachedFile(const QUrl& address) const { return files_.value(address); }
     const Options& options() const { return options_; }
 
 signals:
@@ -80,9 +80,13 @@ private:
     QThread thread_;
     LogoWorker* worker_ = nullptr;  // lives on thread_
     // Decoded pictures kept at hand, bounded by their bytes.
-    mutable QCache<QString, LogoPictures> pictures_;
-    QHash<QString, QString> files_;
-    QHash<QString, qint64> failedAt_;
+    // Keyed by the address itself: hashing its parts is cheaper than spelling it out, and
+    // the window asks on every page.
+    mutable QCache<QUrl, LogoPictures> pictures_;
+    QHash<QUrl, QString> files_;
+    QHash<QUrl, qint64> failedAt_;
+    // The worker was last told that nothing is wanted: telling it again would only wake it.
+    bool askedForNothing_ = false;
 };
 
 }  // namespace vistrelo::logos
