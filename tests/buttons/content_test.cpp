@@ -220,6 +220,39 @@ TEST_F(Content, StretchedAndFittedPictures)
     EXPECT_EQ(pictureBox(probe(fitted).surface()), QRect(22, 6, 56, 28));
 }
 
+// A held button lays out once when drawing resumes; what it then shows must be what the
+// same changes give one by one, whatever changed while it was held.
+TEST_F(Content, ChangesWhileDrawingIsHeldEndAsTheyDoOneByOne)
+{
+    const auto change = [](lumoButtons_H* b) {
+        b->setCaption(QStringLiteral("A caption long enough to wrap"));
+        b->setPictureAlign(buttons::PicturePlace::Left);
+        b->setPictureSize(1);
+        b->setPicture(solidPicture(QSize(40, 24)));
+        b->setCaption(QStringLiteral("News 24"));
+    };
+    lumoButtons_H* direct = makeButton(QSize(160, 34));
+    lumoButtons_H* held = makeButton(QSize(160, 34));
+    change(direct);
+    held->DelayDrawing(true);
+    change(held);
+    held->DelayDrawing(false);
+    EXPECT_TRUE(SameRect(probe(held).captionRect(), probe(direct).captionRect()));
+    EXPECT_TRUE(SameRect(probe(held).pictureRect(), probe(direct).pictureRect()));
+    EXPECT_EQ(probe(held).surface(), probe(direct).surface());
+    EXPECT_FALSE(pictureBox(probe(held).surface()).isEmpty());
+
+    // A held button that is painted before the hold ends shows the new layout too.
+    held->DelayDrawing(true);
+    held->setPicture(Picture());
+    direct->setPicture(Picture());
+    const int before = probe(held).redrawCount();
+    held->grab();
+    ASSERT_GT(probe(held).redrawCount(), before);
+    EXPECT_TRUE(SameRect(probe(held).captionRect(), probe(direct).captionRect()));
+    EXPECT_EQ(probe(held).surface(), probe(direct).surface());
+}
+
 TEST_F(Content, BitmapKeyColourIsTransparentWithinThree)
 {
     QImage image(16, 16, QImage::Format_RGB32);
