@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 
 class QSaveFile;
 
@@ -16,5 +17,11 @@ bool commitWhole(QSaveFile& file, QString* error = nullptr);
 // Replaces the file at `path` with `bytes` in one step: a reader sees the old file or the
 // new one, never a part, and a write that fails leaves the old file.
 bool replaceFileWith(const QString& path, QByteArrayView bytes, QString* error = nullptr);
+// The same with the bytes given in parts, one after the other, none copied to join them.
+bool replaceFileWith(const QString& path, std::initializer_list<QByteArrayView> parts, QString* error = nullptr);
+
+// Whether the file at `path` holds exactly `parts`, one after the other; false when it
+// cannot be read. Reads by mapping, so that a big file costs no copy of itself.
+bool fileHolds(const QString& path, std::initializer_list<QByteArrayView> parts);
 
 }  // namespace vistrelo::files

@@ -83,7 +83,10 @@ void ListDownload::onFetched(net::FetchOutcome fetched)
 
 bool writeListAnswer(const QString& path, const QByteArray& answer)
 {
-    return files::replaceFileWith(path, answer + "\r\n");
+    // Most starts fetch the list the file already holds: reading it is cheaper than
+    // writing it again, and the disk is spared.
+    const QByteArrayView lineEnd("\r\n");
+    return files::fileHolds(path, {answer, lineEnd}) || files::replaceFileWith(path, {answer, lineEnd});
 }
 
 }  // namespace vistrelo::update

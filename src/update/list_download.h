@@ -80,7 +80,8 @@ private:
 };
 
 // Writes `answer` unchanged, then CR LF, as the file at `path`. The file is replaced in one
-// step: until the new text is complete on disk the old file stays as it was.
+// step: until the new text is complete on disk the old file stays as it was. A file that
+// holds exactly that already is left as it is.
 bool writeListAnswer(const QString& path, const QByteArray& answer);
 
 }  // namespace vistrelo::update

@@ -82,6 +82,21 @@ TEST(WholeFile, ReplacesAndCreatesWhereThereIsRoom)
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"new.txt"}));
 }
 
+TEST(WholeFile, PartsAreWrittenAndComparedInTurn)
+{
+    FullFilesystem disk;
+    const QString path = disk.file(QStringLiteral("parts.txt"));
+    const QByteArray body(70000, 'b');
+    ASSERT_TRUE(files::replaceFileWith(path, {QByteArrayView("head;"), body, QByteArrayView(), QByteArrayView("\r\n")}));
+    EXPECT_TRUE(files::fileHolds(path, {QByteArrayView("head;") , body, QByteArrayView("\r\n")}));
+    EXPECT_TRUE(files::fileHolds(path, {QByteArray("head;" + body + "\r\n")}));
+    EXPECT_FALSE(files::fileHolds(path, {QByteArrayView("head;"), body}));  // one part short
+    EXPECT_FALSE(files::fileHolds(path, {QByteArrayView("head:"), body, QByteArrayView("\r\n")}));  // a byte off
+    EXPECT_FALSE(files::fileHolds(disk.file(QStringLiteral("missing.txt")), {QByteArrayView()}));
+    ASSERT_TRUE(files::replaceFileWith(path, QByteArrayView()));
+    EXPECT_TRUE(files::fileHolds(path, {QByteArrayView()}));
+}
+
 TEST(WholeFile, AFolderThatCannotBeWrittenSaysWhy)
 {
     QString error;

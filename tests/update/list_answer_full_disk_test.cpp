@@ -26,6 +26,8 @@ TEST(ListAnswerOnFullDisk, KeepsTheSavedListWhole)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), saved);
+    // The list the file already holds needs no room: it is stored.
+    EXPECT_TRUE(update::writeListAnswer(path, saved.chopped(2)));
 }
 
 }  // namespace
