@@ -868,15 +868,41 @@ QString composeExtras(const ChannelExtras& extras)
     return field;
 }
 
+namespace {
+
+// A value as composeExtras encoded it. Not QUrl::fromPercentEncoding: it drops a leading
+// byte-order mark, which a value may well start with after a conversion.
+QString decodedExtra(QStringView text)
+{
+    // Most values are plain ASCII with nothing encoded: they are what they say.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80 && c != u'%'; }))
+        return text.toString();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return QString(utf8.decode(QByteArray::fromPercentEncoding(text.toUtf8())));
+}
+
+}  // namespace
+
+GuideExtras parseGuideExtras(const QString& field)
+{
+    GuideExtras out;
+    for (QStringView pair : QStringView(field).tokenize(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QStringView key = pair.left(eq);
+        if (key == kExtrasTvgId)
+            out.tvgId = decodedExtra(pair.mid(eq + 1));
+        else if (key == kExtrasTvgShift)
+            out.tvgShift = decodedExtra(pair.mid(eq + 1));
+    }
+    return out;
+}
+
 ChannelExtras parseExtras(const QString& field)
 {
     ChannelExtras extras;
-    // Not QUrl::fromPercentEncoding: it drops a leading byte-order mark, which a value may
-    // well start with after a conversion.
-    const auto decoded = [](QStringView text) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return QString(utf8.decode(QByteArray::fromPercentEncoding(text.toUtf8())));
-    };
+    const auto decoded = decodedExtra;
     for (QStringView pair : QStringView(field).split(u'&', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
         if (eq <= 0)

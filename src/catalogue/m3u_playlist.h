@@ -96,5 +96,12 @@ struct ChannelExtras {
 QString composeExtras(const ChannelExtras& extras);
 // The reverse; unknown keys are skipped.
 ChannelExtras parseExtras(const QString& field);
+// Of those, what the guide matches by ("tvg-id") and shifts by ("tvg-shift"), the rest
+// unread: asked of every record of a long list at each load.
+struct GuideExtras {
+    QString tvgId;
+    QString tvgShift;
+};
+GuideExtras parseGuideExtras(const QString& field);
 
 }  // namespace vistrelo::catalogue

@@ -25,7 +25,7 @@ QString foldedId(QStringView id)
 
 QString tvgIdFromExtras(const QString& extras)
 {
-    return catalogue::parseExtras(extras).tvgId.trimmed();
+    return catalogue::parseGuideExtras(extras).tvgId.trimmed();
 }
 
 QStringList splitGuideAddresses(const QString& list)

@@ -27,7 +27,7 @@ guide::ChannelKey Form1::guideChannel(const cat::CatalogueRow& record)
     key.name = record[cat::Column::Name];
     // A playlist's record carries its extras (tvg-id among them) in a fifth column;
     // without one the guide matches by name.
-    const cat::ChannelExtras extras = cat::parseExtras(record[cat::Column::Extras]);
+    const cat::GuideExtras extras = cat::parseGuideExtras(record[cat::Column::Extras]);
     key.tvgId = extras.tvgId;
     key.shiftMs = guide::guideShiftMs(extras.tvgShift);
     return key;

@@ -241,6 +241,15 @@ TEST(Extras, RoundTripThroughTheField)
     EXPECT_EQ(back.catchupDays, extras.catchupDays);
     EXPECT_EQ(back.timeshift, extras.timeshift);
     EXPECT_EQ(back.tvgShift, extras.tvgShift);
+    // The guide's own reading gives the same two values, plain or encoded.
+    cat::ChannelExtras plain;
+    plain.tvgId = "plain.id";
+    plain.tvgShift = "2";
+    for (const cat::ChannelExtras& e : {extras, plain}) {
+        const cat::GuideExtras guide = cat::parseGuideExtras(cat::composeExtras(e));
+        EXPECT_EQ(guide.tvgId, e.tvgId);
+        EXPECT_EQ(guide.tvgShift, e.tvgShift);
+    }
     EXPECT_TRUE(cat::composeExtras({}).isEmpty());
     EXPECT_TRUE(cat::parseExtras("unknown=1&&=x&novalue&http-header=nocolon&http-header=:v").isEmpty());
 }
