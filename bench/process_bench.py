@@ -20,6 +20,9 @@ reported as medians over repeated runs. Needs an X server (run it under xvfb-run
                                          of our picture's size (not our whole window's:
                                          that would draw 2.5 times the pixels)
 
+VISTRELO_BENCH_PREFIX, when set, is put before our program's command line (split on
+spaces), e.g. "perf record -g -o /tmp/start.data --", to profile the runs measured.
+
 Paint times come from the X server (DAMAGE, through build/bench/x_first_paint) for both
 programs; our list-loaded time from the program's own VISTRELO_TRACE=1 lines. CPU is
 utime + stime from /proc/<pid>/stat over a fixed window, memory VmRSS and RssAnon from
@@ -341,7 +344,8 @@ class Bench:
 
     def start_program(self, service, saved=None):
         work = self.work_folder(service, saved)
-        return subprocess.Popen([self.program], cwd=work, stdin=subprocess.DEVNULL,
+        prefix = os.environ.get("VISTRELO_BENCH_PREFIX", "").split()
+        return subprocess.Popen(prefix + [self.program], cwd=work, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                 env=self.env(XDG_CONFIG_HOME=os.path.join(work, "config"),
                                              VISTRELO_TRACE="1"))

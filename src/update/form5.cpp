@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/channel_tables.h"
 #include "provider/provider_load.h"
+#include "support/freed_memory.h"
 #include "support/trace.h"
 #include "support/twips.h"
 #include "update/catalogue_host.h"
@@ -145,4 +146,6 @@ void Form5::Timer2_Timer()
 {
     Timer2->stop();
     hide();
+    // Start-up's holdings are gone by now: the download, the file's text, the list before.
+    vistrelo::returnFreedMemory();
 }
