@@ -148,6 +148,14 @@ std::optional<QString> readCatalogueFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // Decoded straight from the file's pages: a long list's bytes are not copied first. The
+    // file is only ever replaced whole, never cut short in place, so the mapping stays good.
+    const qint64 size = file.size();
+    if (uchar* const mapped = size > 0 ? file.map(0, size) : nullptr) {
+        QString text = readCatalogueItem(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        file.unmap(mapped);
+        return text;
+    }
     return readCatalogueItem(file.readAll());
 }
 
