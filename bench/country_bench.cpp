@@ -1,4 +1,5 @@
-// Times a first load of a catalogue whose records each name a different country: the file
+// Times a first load of a catalogue whose records each name a different country (as many as
+// a list keeps, kMaxListGroups, are collected; the rest are past the cap): the file
 // read, the master table filled and every country collected into a real, shown QComboBox,
 // as the main window does it; beside it the same load into a plain list, and a plain QFile
 // read of the same bytes for reference.
@@ -104,7 +105,9 @@ int main(int argc, char* argv[])
         }
     }
 
-    const bool complete = collected == wanted && shown == wanted;
+    // A list keeps at most kMaxListGroups countries; past that the rest are not collected.
+    const int kept = std::min(wanted, cat::kMaxListGroups);
+    const bool complete = collected == kept && shown == kept;
     std::printf("countries: %d records, %d distinct countries, %lld bytes, %d runs%s\n", wanted, shown,
                 static_cast<long long>(bytes.size()), runs, complete ? "" : "  (COUNTRIES MISSING)");
     std::printf("%-36s %10s %10s\n", "", "median ms", "max ms");
