@@ -1,10 +1,24 @@
 #include "bench_stats.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 namespace vistrelo::bench {
+
+void timeInTurn(std::vector<Timing>& timings, int runs)
+{
+    for (int run = 0; run < runs; ++run) {
+        for (Timing& t : timings) {
+            QElapsedTimer clock;
+            clock.start();
+            t.step();
+            t.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+    }
+}
 
 double median(std::vector<double> values)
 {

@@ -13,6 +13,10 @@ struct Timing {
     std::vector<double> ms = {};
 };
 
+// Runs each step once per run, the steps in turn, so that a burst of load elsewhere on the
+// machine falls on all alike; each sample is added to its step's `ms`.
+void timeInTurn(std::vector<Timing>& timings, int runs);
+
 double median(std::vector<double> values);
 double percentile95(std::vector<double> values);
 double slowest(const std::vector<double>& values);

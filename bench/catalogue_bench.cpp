@@ -180,15 +180,7 @@ int main(int argc, char* argv[])
          }},
     };
 
-    // Interleaved, so that a burst of load elsewhere on the machine falls on all alike.
-    for (int run = 0; run < runs; ++run) {
-        for (Timing& t : timings) {
-            QElapsedTimer clock;
-            clock.start();
-            t.step();
-            t.ms.push_back(clock.nsecsElapsed() / 1e6);
-        }
-    }
+    vistrelo::bench::timeInTurn(timings, runs);
 
     QFile check(path);
     intact = intact && rows == cat::kTableRows && check.open(QIODevice::ReadOnly) && check.readAll() == bytes;

@@ -96,14 +96,7 @@ int main(int argc, char* argv[])
          }},
     };
 
-    for (int run = 0; run < runs; ++run) {
-        for (Timing& t : timings) {
-            QElapsedTimer clock;
-            clock.start();
-            t.step();
-            t.ms.push_back(clock.nsecsElapsed() / 1e6);
-        }
-    }
+    vistrelo::bench::timeInTurn(timings, runs);
 
     // A list keeps at most kMaxListGroups countries; past that the rest are not collected.
     const int kept = std::min(wanted, cat::kMaxListGroups);

@@ -141,14 +141,7 @@ int main(int argc, char* argv[])
              fetched = sink.take().size();
          }},
     };
-    for (int run = 0; run < runs; ++run) {
-        for (Timing& t : timings) {
-            QElapsedTimer clock;
-            clock.start();
-            t.step();
-            t.ms.push_back(clock.nsecsElapsed() / 1e6);
-        }
-    }
+    vistrelo::bench::timeInTurn(timings, runs);
 
     const bool intact = result.loaded && count.rows == kStreams && groups == kCategories
                         && fetched == provider.streamsBytes();
