@@ -12,6 +12,7 @@
 #include "shell/form1.h"
 #include "support/http_test_server.h"
 #include "support/message_recorder.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
 #include "support/warning_recorder.h"
@@ -70,7 +71,8 @@ protected:
     MessageRecorder messages;
     ScopedSettings settings;
     QTemporaryDir cacheHome;
-    QByteArray previousCacheHome = qgetenv("XDG_CACHE_HOME");
+    // The per-user cache folder of this run.
+    ScopedEnvironmentVariable cacheVariable{"XDG_CACHE_HOME", cacheHome.path().toLocal8Bit()};
     std::optional<HttpTestServer> server{std::in_place};
     std::unique_ptr<Form1> form;
 
@@ -85,8 +87,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(cacheHome.isValid());
-        // The per-user cache folder of this run.
-        qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
 
         const QByteArray root = server->root();
         const QByteArray playlist =
@@ -112,10 +112,6 @@ protected:
         if (form)
             form->close();
         form.reset();
-        if (previousCacheHome.isNull())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", previousCacheHome);
     }
 
     // Channel one by tvg-id in +0100; channel two by its display name only, in -0500.

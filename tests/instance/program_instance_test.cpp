@@ -1,6 +1,7 @@
 // The meeting place of the program and its later starts: what a request may name, which
 // runtime folder counts as private, and the handover over a real local socket.
 #include "instance/program_instance.h"
+#include "support/scoped_environment.h"
 #include "support/wait.h"
 
 #include <QDir>
@@ -75,24 +76,9 @@ TEST(InstanceRequest, WhatALaterStartSendsReadsBackAsItsPlaylist)
 }
 
 // $XDG_RUNTIME_DIR set for the life of the object, and put back after.
-class RuntimeFolderVariable {
+class RuntimeFolderVariable : public vistrelo::test::ScopedEnvironmentVariable {
 public:
-    explicit RuntimeFolderVariable(const QByteArray& value) : had_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")),
-                                                             old_(qgetenv("XDG_RUNTIME_DIR"))
-    {
-        qputenv("XDG_RUNTIME_DIR", value);
-    }
-    ~RuntimeFolderVariable()
-    {
-        if (had_)
-            qputenv("XDG_RUNTIME_DIR", old_);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
+    explicit RuntimeFolderVariable(const QByteArray& value) : ScopedEnvironmentVariable("XDG_RUNTIME_DIR", value) {}
 };
 
 TEST(InstanceRuntimeFolder, OnlyTheUsersOwnClosedFolderCounts)

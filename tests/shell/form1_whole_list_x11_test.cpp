@@ -10,6 +10,7 @@
 #include "shell/number_overlay.h"
 #include "shell/search_panel.h"
 #include "support/http_test_server.h"
+#include "support/scoped_environment.h"
 #include "support/scoped_settings.h"
 #include "support/wait.h"
 #include "update/playlist_source.h"
@@ -129,7 +130,8 @@ public:
     MessageRecorder messages;
     ScopedSettings settings;
     QTemporaryDir cacheHome;
-    QByteArray previousCacheHome = qgetenv("XDG_CACHE_HOME");
+    // The per-user cache folder of this run.
+    ScopedEnvironmentVariable cacheVariable{"XDG_CACHE_HOME", cacheHome.path().toLocal8Bit()};
     HttpTestServer server;
     vistrelo::window::test::QuietKeyboard keyboard;
     PressCounter counter;
@@ -139,7 +141,6 @@ public:
     {
         ASSERT_TRUE(keyboard.isOpen());
         ASSERT_TRUE(cacheHome.isValid());
-        qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
         server.on("/list.m3u", HttpReply::answer(200, wholeListPlaylist(server.root())));
         server.on("/guide.xml", HttpReply::answer(200, wholeListGuide()));
         settings.setListService(QString::fromLatin1(HttpTestServer::refusedRoot() + "/"),
@@ -168,10 +169,6 @@ public:
         if (form)
             form->close();
         form.reset();
-        if (previousCacheHome.isNull())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", previousCacheHome);
     }
 
     // Types keys to whichever window has the X focus and waits until the program has them.
