@@ -121,10 +121,10 @@ void ChannelLogos::rowsShown()
     }
     if (channels_.playing().valid())
         want(&channels_.playing().record);
-    // Nothing new wanted, again: the logos' thread need not hear of it.
-    if (wanted.isEmpty() && (askedForNothing_ || !logos_))
+    // Nothing wanted and nothing asked for yet: no logos' thread is needed. (Logos itself
+    // keeps an empty list from waking its thread twice.)
+    if (wanted.isEmpty() && !logos_)
         return;
-    askedForNothing_ = wanted.isEmpty();
     ensureLogos().want(wanted);
 }
 

@@ -82,7 +82,6 @@ private:
     int holds_ = 0;
     // The logo address of a record's extras, by their text: a page turn asks for some twenty.
     mutable QHash<QString, std::optional<QUrl>> fromExtras_;
-    bool askedForNothing_ = false;
     std::unique_ptr<logos::Logos> logos_;
     // The logo each button should show, and the one it does show (by address).
     std::array<std::optional<QUrl>, kButtons> wanted_;
